@@ -1,0 +1,34 @@
+#include "analysis/geodesy/units.h"
+
+#include <cmath>
+
+namespace zk {
+
+namespace {
+// Round half away from zero, as every stored unit is rounded.
+int32_t round_away(double v) {
+    return static_cast<int32_t>(v >= 0.0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5));
+}
+}  // namespace
+
+double semicircles_to_radians(int32_t semicircles) {
+    return static_cast<double>(semicircles) * kSemicirclesToRadians;
+}
+
+int32_t radians_to_semicircles(double radians) {
+    return round_away(radians * kRadiansToSemicircles);
+}
+
+GeoPosition semicircles_to_radians(int32_t latitude, int32_t longitude) {
+    return {semicircles_to_radians(latitude), semicircles_to_radians(longitude)};
+}
+
+int32_t semicircles_to_centiseconds(int32_t semicircles) {
+    return round_away(static_cast<double>(semicircles) * 0.0301748514175415);
+}
+
+int32_t semicircles_to_milliminutes(int32_t semicircles) {
+    return round_away(static_cast<double>(semicircles) * 0.005029141902924);
+}
+
+}  // namespace zk

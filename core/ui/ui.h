@@ -1,0 +1,78 @@
+// What core logic needs from a user interface: message boxes, the two status
+// lines, the dialogs it opens mid-flow, and a way back to the main thread.
+//
+// Three implementations exist: the Qt shell, a headless one for batch runs,
+// and ScriptedUi for tests. New dialogs are added here with a default body so
+// that every implementation keeps compiling.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zk {
+
+// Box results, numbered as the platform's message boxes number them.
+inline constexpr int kBoxOk = 1;
+inline constexpr int kBoxCancel = 2;
+inline constexpr int kBoxYes = 6;
+inline constexpr int kBoxNo = 7;
+
+enum class BoxKind { Error, Info, Notice, Confirm, YesNo, YesNoCancel };
+
+// "New Track Log" dialog: current and new track, first/last time and duration.
+struct NewTrackLogInfo {
+    std::string current_first, current_last, current_duration;
+    std::string new_first, new_last, new_duration;
+};
+enum class NewTrackLogChoice { Overwrite, Append, Cancel };
+
+// Track list dialog: caption and one text per row; the answer is the chosen rows.
+struct TrackListRequest {
+    std::string caption;
+    std::vector<std::string> rows;
+};
+enum class TrackListButton { Ok, All, Cancel };
+struct TrackListAnswer {
+    TrackListButton button = TrackListButton::Cancel;
+    std::vector<int> selected_rows;  // for Ok
+};
+
+// Shared file dialogs.
+struct FileRequest {
+    std::string title;
+    std::string type_name;  // e.g. "Log files"
+    std::string extension;  // e.g. ".log"
+    std::string folder;     // starting folder
+    std::string file_name;  // suggested name
+};
+
+class Ui {
+public:
+    virtual ~Ui() = default;
+
+    // Shows a box and returns its result (kBoxOk for the single-button kinds).
+    virtual int box(BoxKind kind, std::string_view text, std::string_view caption) = 0;
+
+    virtual void set_status(std::string_view text) = 0;  // "Status" line
+    virtual void set_detail(std::string_view text) = 0;  // "Product" line
+
+    // Runs task on the main thread, later. Safe to call from any thread.
+    virtual void post(std::function<void()> task) = 0;
+
+    virtual NewTrackLogChoice new_track_log_dialog(const NewTrackLogInfo&) {
+        return NewTrackLogChoice::Cancel;
+    }
+    virtual TrackListAnswer track_list_dialog(const TrackListRequest&) { return {}; }
+    // Both return the chosen path, or nothing when cancelled.
+    virtual std::optional<std::string> choose_open_file(const FileRequest&) { return std::nullopt; }
+    virtual std::optional<std::string> choose_save_file(const FileRequest&) { return std::nullopt; }
+
+    // The list on screen changed and must be rebuilt (view mode as the shell numbers it).
+    virtual void refresh_view(int /*view_mode*/) {}
+};
+
+}  // namespace zk

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree.
+#   scripts/build.sh            release build in build/
+#   scripts/build.sh asan       clang with address and undefined sanitizers in build-asan/
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-release}
+jobs=${ZK_JOBS:-$(nproc)}
+case "$kind" in
+  release)
+    dir="$root/build"
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ;;
+  asan)
+    dir="$root/build-asan"
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DZK_SANITIZE=ON -DZK_BUILD_BENCH=OFF >/dev/null ;;
+  *) echo "unknown build kind: $kind" >&2; exit 2 ;;
+esac
+cmake --build "$dir" -j "$jobs"
