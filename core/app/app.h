@@ -2,6 +2,7 @@
 // main() owns it; tests make a fresh one each.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,6 +41,10 @@ struct App {
     bool utm_display = false;
 
     std::optional<BatchRecord> batch;  // set when the command line named a job
+
+    // Runs on the main thread when a job's completion callback posts its message:
+    // code 1 = batch step finished, 2 = competition download finished; success 1/0.
+    std::function<void(int code, int success)> completion_handler;
 };
 
 }  // namespace zk
