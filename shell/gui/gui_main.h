@@ -1,0 +1,16 @@
+// Entry of the windowed program: the Qt application, the main window and its loop.
+#pragma once
+
+namespace zk {
+struct App;
+}
+
+namespace zk::gui {
+
+// Creates the Qt application, loads the settings, shows the main window, starts a
+// batch job when the command line named one, runs the event loop and saves the
+// settings at close (never after a batch job). Returns the exit code: the
+// application's last-transfer-failed flag.
+int run_gui(App& app, int argc, char** argv);
+
+}  // namespace zk::gui
