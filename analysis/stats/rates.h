@@ -10,6 +10,10 @@ namespace zk {
 
 // Mean horizontal speed [km/h] and mean climb rate [m/s] over the 60 seconds
 // that end at points[index].
+// Index 0 and a segment-start position give 0 and 0.
 void mean_rates_60s(std::span<const TrackPoint> points, int index, double& speed_kmh, double& climb_ms);
+
+// Mean horizontal speed [km/h] over the window_s seconds that end at points[index].
+void mean_speed_window(std::span<const TrackPoint> points, int index, double& speed_kmh, int window_s);
 
 }  // namespace zk
