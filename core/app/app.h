@@ -45,6 +45,7 @@ struct App {
     // Runs on the main thread when a job's completion callback posts its message:
     // code 1 = batch step finished, 2 = competition download finished; success 1/0.
     std::function<void(int code, int success)> completion_handler;
+    std::vector<int32_t> rotate_track_vector;  // "Rotate Track": last start, end (lat, lon) [semicircles]
 };
 
 }  // namespace zk

@@ -97,6 +97,40 @@ void ScriptedUi::refresh_view(int view_mode) {
     refreshed_views.push_back(view_mode);
 }
 
+SplitLogAnswer ScriptedUi::split_log_dialog(const SplitLogRequest& request) {
+    const std::lock_guard lock(mutex_);
+    split_log_requests.push_back(request);
+    if (split_log_answers.empty()) {
+        return {};
+    }
+    auto answer = split_log_answers.front();
+    split_log_answers.pop_front();
+    return answer;
+}
+
+bool ScriptedUi::rotate_track_dialog(RotateTrackFields& fields,
+                                     const std::function<bool(const RotateTrackFields&)>& accept) {
+    {
+        const std::lock_guard lock(mutex_);
+        rotate_track_requests.push_back(fields);
+    }
+    for (;;) {
+        RotateTrackFields typed;
+        {
+            const std::lock_guard lock(mutex_);
+            if (rotate_track_answers.empty()) {
+                return false;
+            }
+            typed = rotate_track_answers.front();
+            rotate_track_answers.pop_front();
+        }
+        fields = typed;
+        if (accept(fields)) {  // accept shows boxes, which take the lock
+            return true;
+        }
+    }
+}
+
 std::string ScriptedUi::last_box_text() {
     const std::lock_guard lock(mutex_);
     return boxes.empty() ? std::string() : boxes.back().text;

@@ -27,6 +27,10 @@ public:
     std::optional<std::string> choose_open_file(const FileRequest& request) override;
     std::optional<std::string> choose_save_file(const FileRequest& request) override;
     void refresh_view(int view_mode) override;
+    SplitLogAnswer split_log_dialog(const SplitLogRequest& request) override;
+    // Offers the queued field sets to accept in turn until one is accepted.
+    bool rotate_track_dialog(RotateTrackFields& fields,
+                             const std::function<bool(const RotateTrackFields&)>& accept) override;
 
     // Runs the posted tasks on the calling thread; returns how many ran.
     int run_posted();
@@ -36,6 +40,8 @@ public:
     std::deque<NewTrackLogChoice> new_track_log_answers;
     std::deque<TrackListAnswer> track_list_answers;
     std::deque<std::string> file_answers;
+    std::deque<SplitLogAnswer> split_log_answers;
+    std::deque<RotateTrackFields> rotate_track_answers;
 
     // What was shown. Guarded by mutex() when other threads may still write.
     std::vector<Shown> boxes;
@@ -45,6 +51,8 @@ public:
     std::vector<TrackListRequest> track_list_requests;
     std::vector<FileRequest> file_requests;
     std::vector<int> refreshed_views;
+    std::vector<SplitLogRequest> split_log_requests;
+    std::vector<RotateTrackFields> rotate_track_requests;  // fields as the dialog opened
 
     std::mutex& mutex() { return mutex_; }
     // Convenience for assertions: the last box's text, or "" when none.

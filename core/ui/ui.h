@@ -41,6 +41,22 @@ struct TrackListAnswer {
     std::vector<int> selected_rows;  // for Ok
 };
 
+// "Split Log" dialog: one row per part of the track, latest part first.
+struct SplitLogRequest {
+    std::string title;  // "Split track (%s)" or "Split track (%s, %s)"
+    std::string text;   // the two explanation lines, separated by '\n'
+    std::vector<std::string> rows;
+};
+struct SplitLogAnswer {
+    bool ok = false;                 // false: Cancel or closed
+    std::vector<int> selected_rows;  // rows of the request, for OK
+};
+
+// "Rotate Track" dialog: start and end position as typed text.
+struct RotateTrackFields {
+    std::string start_latitude, start_longitude, end_latitude, end_longitude;
+};
+
 // Shared file dialogs.
 struct FileRequest {
     std::string title;
@@ -70,6 +86,14 @@ public:
     // Both return the chosen path, or nothing when cancelled.
     virtual std::optional<std::string> choose_open_file(const FileRequest&) { return std::nullopt; }
     virtual std::optional<std::string> choose_save_file(const FileRequest&) { return std::nullopt; }
+
+    virtual SplitLogAnswer split_log_dialog(const SplitLogRequest&) { return {}; }
+    // Shows fields for editing; on OK calls accept with the typed values and closes
+    // only when it returns true (it reports its own errors). Returns false when cancelled.
+    virtual bool rotate_track_dialog(RotateTrackFields& /*fields*/,
+                                     const std::function<bool(const RotateTrackFields&)>& /*accept*/) {
+        return false;
+    }
 
     // The list on screen changed and must be rebuilt (view mode as the shell numbers it).
     virtual void refresh_view(int /*view_mode*/) {}
