@@ -73,6 +73,12 @@ const std::vector<SettingDef>& setting_table() {
         // Linux additions beyond the classic table.
         // COMn -> device path map, "COM1=/dev/ttyUSB0;COM2=..." (empty: n-th port found).
         {"PortMap", T::Text, 1024, "", 0},
+        // Key material of the IGC security record: the signature byte and the
+        // permutation of the 64 bit indices as 128 hexadecimal digits.
+        {"IgcSignatureByte", T::Number, 4, "", 91},
+        {"IgcSignaturePermutation", T::Text, 129,
+         "1A0F1E372E3D1C26160B100D2B01300731040C3A212F142D323319020334091511242A231B203B253C18350E1D1708050036273F281F292C0A38390612133E22",
+         0},
     };
     return table;
 }
