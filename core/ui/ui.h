@@ -57,6 +57,17 @@ struct RotateTrackFields {
     std::string start_latitude, start_longitude, end_latitude, end_longitude;
 };
 
+// "IGC File Format" dialog: the header values, flight number, FR serial and options.
+struct IgcFormatFields {
+    std::string pilot, flight_number, fr_serial, glider_type, glider_id, site, competition_class;
+    bool long_name = false, short_name = false, add_enl = false;
+};
+// "Save IGC track log from GPS" dialog.
+struct IgcRawSaveFields {
+    std::string flight_number;
+    bool long_name = false, short_name = false;
+};
+
 // Shared file dialogs.
 struct FileRequest {
     std::string title;
@@ -92,6 +103,18 @@ public:
     // only when it returns true (it reports its own errors). Returns false when cancelled.
     virtual bool rotate_track_dialog(RotateTrackFields& /*fields*/,
                                      const std::function<bool(const RotateTrackFields&)>& /*accept*/) {
+        return false;
+    }
+
+    // The two IGC save dialogs, shown with fields; on "&Save" they call accept with
+    // the typed values and close only when it returns true (it reports its own
+    // errors). Return false when cancelled.
+    virtual bool igc_format_dialog(IgcFormatFields& /*fields*/,
+                                   const std::function<bool(const IgcFormatFields&)>& /*accept*/) {
+        return false;
+    }
+    virtual bool igc_raw_save_dialog(IgcRawSaveFields& /*fields*/,
+                                     const std::function<bool(const IgcRawSaveFields&)>& /*accept*/) {
         return false;
     }
 
