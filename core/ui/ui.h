@@ -120,6 +120,10 @@ public:
 
     // The list on screen changed and must be rebuilt (view mode as the shell numbers it).
     virtual void refresh_view(int /*view_mode*/) {}
+
+    // A batch run with a hidden or minimised window must show it normally now
+    // (its save failed and the program stays open for the user).
+    virtual void show_main_window() {}
 };
 
 }  // namespace zk
