@@ -1,0 +1,107 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "core/app/app.h"
+#include "core/app/boxes.h"
+#include "formats/igc/igc_commands.h"
+#include "formats/igc/igc_parse.h"
+
+namespace zk {
+
+namespace {
+
+constexpr const char* kCaption = "Reading IGC log file";
+constexpr std::size_t kMaxBaseName = 256;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+int igc_read_track(App& app, std::string_view text, std::vector<TrackPoint>& points) {
+    IgcParseResult result;
+    if (igc_parse(text, result) == 0) {
+        error_box(app, result.error, kCaption);
+        points.clear();
+        return 0;
+    }
+    try {
+        RawIgcBuffer raw;
+        raw.bytes.assign(text);
+        raw.start_time = result.points.front().time;
+        raw.manufacturer = result.manufacturer;
+        raw.logger_id = result.logger_id;
+        app.track.raw_igc = std::move(raw);
+    } catch (const std::bad_alloc&) {
+        error_box(app, "Memory allocation error", kCaption);
+        points.clear();
+        return 0;
+    }
+    points = std::move(result.points);
+    return static_cast<int>(points.size());
+}
+
+int igc_read_named(App& app, std::string_view base, std::vector<TrackPoint>& points) {
+    points.clear();
+    if (base.size() > kMaxBaseName) {
+        error_box(app, "File name too long", kCaption);
+        return 0;
+    }
+    const std::string path = std::string(base) + ".igc";
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        system_error_box(app, "Error opening file", errno);
+        return 0;
+    }
+    struct stat st{};
+    if (::fstat(file.get(), &st) != 0) {
+        system_error_box(app, "Error opening IGC Log File", errno);
+        return 0;
+    }
+    if (st.st_size == 0) {
+        error_box(app, "File is empty", kCaption);
+        return 0;
+    }
+    std::string text;
+    try {
+        text.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        error_box(app, "Memory allocation error", kCaption);
+        return 0;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(file.get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            system_error_box(app, "IGC track log file read error", n < 0 ? errno : EIO);
+            return 0;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    IgcParseResult result;
+    if (igc_parse(text, result) == 0) {
+        error_box(app, result.error, kCaption);
+        return 0;
+    }
+    points = std::move(result.points);
+    return static_cast<int>(points.size());
+}
+
+}  // namespace zk
