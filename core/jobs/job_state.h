@@ -2,18 +2,45 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace zk {
 
 struct DeviceJob;
+struct DispatchTable;
 
 struct JobState {
+    JobState() = default;
+    JobState(const JobState&) = delete;
+    JobState& operator=(const JobState&) = delete;
+    // Asks a job that is still running to stop and waits for its thread.
+    ~JobState() {
+        {
+            const std::lock_guard lock(job_lock);
+            if (current_job != nullptr && abort_hook != nullptr) {
+                transfer_busy = 0;
+                abort_hook(*current_job);
+            }
+        }
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+
     std::mutex job_lock;               // guards current_job
     DeviceJob* current_job = nullptr;  // the single active job, or null
+    std::condition_variable job_ended;  // signalled under job_lock when current_job goes null
     std::atomic<int> transfer_busy{0};
     std::atomic<int> last_transfer_failed{0};
+
+    // The dispatch table in use; null means the program's standard table.
+    const DispatchTable* table = nullptr;
+
+    std::thread worker;
+    void (*abort_hook)(DeviceJob&) = nullptr;  // set by the dispatcher: raises a job's abort flag  // the thread of the last job started (joined before the next)
 };
 
 }  // namespace zk

@@ -1,0 +1,39 @@
+// Instruments by name. Each family adds one line with its factory, declared in
+// sim/<family>/register.h.
+#include <array>
+
+#include "sim/echo_instrument.h"
+#include "sim/emulator.h"
+
+namespace zk::sim {
+
+namespace {
+
+struct Entry {
+    const char* name;
+    std::unique_ptr<Instrument> (*make)();
+};
+
+const std::vector<Entry>& registry() {
+    static const std::vector<Entry> entries = {
+        {"echo", &make_echo_instrument},
+    };
+    return entries;
+}
+
+}  // namespace
+
+std::unique_ptr<Instrument> make_instrument(std::string_view name) {
+    for (const Entry& entry : registry()) {
+        if (name == entry.name) return entry.make();
+    }
+    return nullptr;
+}
+
+std::vector<std::string> instrument_names() {
+    std::vector<std::string> names;
+    for (const Entry& entry : registry()) names.emplace_back(entry.name);
+    return names;
+}
+
+}  // namespace zk::sim
