@@ -10,16 +10,6 @@ namespace zk {
 
 namespace {
 
-// NOSPLIT on the command line: the batch record carries it as no_split.
-template <typename Batch>
-bool batch_forbids_split(const Batch& batch) {
-    if constexpr (requires { batch.no_split; }) {
-        return batch.no_split != 0;
-    } else {
-        return false;
-    }
-}
-
 std::string dialog_title(const App& app) {
     const std::string& port = app.settings.text("PortName");
     if (app.track.instrument_name.empty()) {
@@ -82,7 +72,7 @@ int keep_selected_parts(std::vector<TrackPoint>& points, const TrackPartTable& t
 
 int split_track_by_gaps(App& app, std::vector<TrackPoint>& points) {
     const int count = static_cast<int>(points.size());
-    if (count <= 1 || (app.batch && batch_forbids_split(*app.batch))) {
+    if (count <= 1 || (app.batch && app.batch->no_split != 0)) {
         return count;
     }
     TrackPartTable table;
