@@ -1,23 +1,84 @@
 #include "shell/gui/gui_main.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
+#include <cstdlib>
 
 #include "core/app/app.h"
+#include "core/app/boxes.h"
+#include "core/batch/batch_runner.h"
+#include "shell/gui/main_window.h"
+#include "shell/gui/qt_ui.h"
 
 namespace zk::gui {
 
+namespace {
+
+// Developer conveniences, read from the environment so that they never meet
+// the command line parser: ZENTRAK_TEST_TRACK=1 loads the test track at start,
+// ZENTRAK_SCREENSHOT=<file.png> saves a picture of the window and closes it.
+void apply_developer_switches(MainWindow& window) {
+    const char* test_track = std::getenv("ZENTRAK_TEST_TRACK");
+    if (test_track != nullptr && *test_track != '\0' && *test_track != '0') {
+        window.load_test_track();
+    }
+    const char* shot = std::getenv("ZENTRAK_SCREENSHOT");
+    if (shot != nullptr && *shot != '\0') {
+        const QString file = QString::fromLocal8Bit(shot);
+        QTimer::singleShot(1000, &window, [&window, file] {
+            window.grab().save(file, "PNG");
+            window.close();
+        });
+    }
+}
+
+}  // namespace
+
+void load_settings(App& app) {
+    std::string error;
+    if (app.settings.load(Settings::default_user_file(), Settings::default_system_file(), error) != 0) {
+        error_box(app, error, "Registry access error");  // the defaults stay
+    }
+}
+
 int run_gui(App& app, int argc, char** argv) {
     QApplication qt_app(argc, argv);
-    std::string error;
-    app.settings.load(Settings::default_user_file(), Settings::default_system_file(), error);
-    QMainWindow window;
-    window.show();
-    qt_app.exec();
-    if (!app.batch) {
-        app.settings.save(error);
+    QApplication::setApplicationName("zentrak");
+    QApplication::setQuitOnLastWindowClosed(false);  // the main window ends the loop itself
+
+    QtUi qt_ui;
+    Ui* const previous_ui = app.ui;
+    app.ui = &qt_ui;
+
+    load_settings(app);
+    int exit_code = 0;
+    {
+        MainWindow window(app, qt_ui);
+        if (!app.completion_handler) {
+            app.completion_handler = [&app, &window](int code, int success) {
+                if (code == 1 && batch_step_done(app, code, success) != 0) {
+                    window.close();
+                }
+            };
+        }
+        if (!app.batch || app.batch->window_mode != kWindowHidden) {
+            if (app.batch && app.batch->window_mode == kWindowMinimised) {
+                window.showMinimized();
+            } else {
+                window.show();
+            }
+        }
+        if (app.batch && batch_start(app) < 0) {
+            QTimer::singleShot(0, &window, &QWidget::close);
+        }
+        apply_developer_switches(window);
+        QApplication::exec();
+        window.close_program();
+        app.completion_handler = nullptr;
+        exit_code = app.jobs.last_transfer_failed.load();
     }
-    return app.jobs.last_transfer_failed.load();
+    app.ui = previous_ui;
+    return exit_code;
 }
 
 }  // namespace zk::gui

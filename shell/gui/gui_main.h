@@ -14,3 +14,11 @@ namespace zk::gui {
 int run_gui(App& app, int argc, char** argv);
 
 }  // namespace zk::gui
+
+namespace zk::gui {
+
+// Loads the settings; a store that cannot be read is reported under
+// "Registry access error" and the defaults stay.
+void load_settings(App& app);
+
+}  // namespace zk::gui

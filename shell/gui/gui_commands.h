@@ -1,0 +1,22 @@
+// The menu commands whose work is done elsewhere in the program (device jobs,
+// file readers and writers, the model's edits), added to the main window's menus.
+#pragma once
+
+class QMenu;
+class QMenuBar;
+
+namespace zk {
+struct App;
+}
+
+namespace zk::gui {
+
+class MainWindow;
+
+void add_file_commands(MainWindow& window, App& app, QMenu& menu);
+void add_edit_commands(MainWindow& window, App& app, QMenu& menu);
+// The instrument menus ("&Logs", "&Wpts", "&CTR") and the quick-read buttons.
+void add_device_menus(MainWindow& window, App& app, QMenuBar& bar);
+void add_misc_commands(MainWindow& window, App& app, QMenu& menu);
+
+}  // namespace zk::gui

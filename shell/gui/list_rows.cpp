@@ -1,0 +1,19 @@
+#include "shell/gui/list_rows.h"
+
+#include "core/app/app.h"
+
+namespace zk::gui {
+
+int list_row_count(const App& app, int view_mode) {
+    switch (view_mode) {
+    case kViewWaypoints: return app.waypoints.count();
+    case kViewTrackLog: return app.track.count();
+    default: return 0;  // the CTR and pilot lists are not kept yet
+    }
+}
+
+std::vector<std::string> list_row_texts(const App& /*app*/, int /*view_mode*/, bool /*utm*/, int /*row*/) {
+    return {};
+}
+
+}  // namespace zk::gui

@@ -1,0 +1,203 @@
+#include "shell/gui/qt_ui.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+#include "shell/gui/mid_flow_dialogs.h"
+
+namespace zk::gui {
+
+namespace {
+
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+constexpr std::size_t kFileNameMax = 256;
+
+}  // namespace
+
+QtUi::QtUi(QObject* parent) : QObject(parent) {}
+
+void QtUi::on_main_thread(const std::function<void()>& fn) {
+    if (QThread::currentThread() == thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+}
+
+int QtUi::box(BoxKind kind, std::string_view text, std::string_view caption) {
+    int result = kBoxCancel;
+    const QString t = q(text);
+    const QString c = q(caption);
+    on_main_thread([&] { result = box_on_main(kind, t, c); });
+    return result;
+}
+
+int QtUi::box_on_main(BoxKind kind, const QString& text, const QString& caption) {
+    const ShownBox shown{kind, text.toStdString(), caption.toStdString()};
+    shown_boxes.push_back(shown);
+    if (answer_box) {
+        return answer_box(shown);
+    }
+    QMessageBox box(owner_);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (kind) {
+    case BoxKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case BoxKind::Info:
+        box.setIcon(QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case BoxKind::Notice:
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case BoxKind::Confirm:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    case BoxKind::YesNo:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        break;
+    case BoxKind::YesNoCancel:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return kBoxOk;
+    case QMessageBox::Yes: return kBoxYes;
+    case QMessageBox::No: return kBoxNo;
+    default: return kind == BoxKind::Error || kind == BoxKind::Info || kind == BoxKind::Notice ? kBoxOk : kBoxCancel;
+    }
+}
+
+void QtUi::set_status(std::string_view text) {
+    const QString t = q(text);
+    QMetaObject::invokeMethod(this, [this, t] { if (on_status) on_status(t); }, Qt::AutoConnection);
+}
+
+void QtUi::set_detail(std::string_view text) {
+    const QString t = q(text);
+    QMetaObject::invokeMethod(this, [this, t] { if (on_detail) on_detail(t); }, Qt::AutoConnection);
+}
+
+void QtUi::post(std::function<void()> task) {
+    QMetaObject::invokeMethod(this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+}
+
+void QtUi::refresh_view(int view_mode) {
+    QMetaObject::invokeMethod(this, [this, view_mode] { if (on_refresh_view) on_refresh_view(view_mode); },
+                              Qt::AutoConnection);
+}
+
+NewTrackLogChoice QtUi::new_track_log_dialog(const NewTrackLogInfo& info) {
+    NewTrackLogChoice choice = NewTrackLogChoice::Cancel;
+    on_main_thread([&] {
+        if (answer_new_track_log) {
+            choice = answer_new_track_log(info);
+            return;
+        }
+        choice = run_new_track_log_dialog(owner_, info);
+    });
+    return choice;
+}
+
+TrackListAnswer QtUi::track_list_dialog(const TrackListRequest& request) {
+    TrackListAnswer answer;
+    on_main_thread([&] {
+        if (answer_track_list) {
+            answer = answer_track_list(request);
+            return;
+        }
+        answer = run_track_list_dialog(owner_, request);
+    });
+    return answer;
+}
+
+std::optional<std::string> QtUi::choose_open_file(const FileRequest& request) {
+    std::optional<std::string> chosen;
+    on_main_thread([&] { chosen = choose_file(request, false); });
+    return chosen;
+}
+
+std::optional<std::string> QtUi::choose_save_file(const FileRequest& request) {
+    std::optional<std::string> chosen;
+    on_main_thread([&] { chosen = choose_file(request, true); });
+    return chosen;
+}
+
+std::optional<std::string> QtUi::choose_file(const FileRequest& request, bool save) {
+    std::string name;
+    bool first_filter_used = true;
+    if (answer_file) {
+        auto answer = answer_file(request, save);
+        if (!answer) {
+            return std::nullopt;
+        }
+        name = *answer;
+    } else {
+        QFileDialog dialog(owner_, q(request.title));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);  // asked below, in our own words
+        const QStringList filters = file_filters(request);
+        dialog.setNameFilters(filters);
+        dialog.setDirectory(q(request.folder));
+        if (!request.file_name.empty()) {
+            dialog.selectFile(q(request.file_name));
+        }
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        name = dialog.selectedFiles().first().toStdString();
+        first_filter_used = dialog.selectedNameFilter() == filters.first();
+    }
+    if (!complete_file_name(name, request.extension, first_filter_used)) {
+        box_on_main(BoxKind::Error, "Too long file name", "Error opening file");
+        return std::nullopt;
+    }
+    if (save && QFileInfo::exists(q(name)) &&
+        box_on_main(BoxKind::Confirm, "File already exists, overwrite ?", "File creation") != kBoxOk) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+bool complete_file_name(std::string& name, const std::string& extension, bool first_filter_used) {
+    if (!first_filter_used || extension.empty()) {
+        return true;
+    }
+    const std::size_t slash = name.find_last_of('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    if (name.find('.', base) != std::string::npos) {
+        return true;
+    }
+    if (name.size() > kFileNameMax) {
+        return false;
+    }
+    name += extension;
+    return true;
+}
+
+QStringList file_filters(const FileRequest& request) {
+    return {QString("%1 (*%2)").arg(q(request.type_name), q(request.extension)), QStringLiteral("All Files (*)")};
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace zk::gui

@@ -1,0 +1,75 @@
+// The Qt implementation of the core's Ui: message boxes, the two status lines,
+// the mid-flow dialogs and the way back to the main thread.
+//
+// Every call may come from a worker thread. Boxes and dialogs are then run on
+// the main thread while the worker waits for the answer; the main thread never
+// waits for a worker here.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/ui/ui.h"
+
+class QWidget;
+
+namespace zk::gui {
+
+class QtUi : public QObject, public Ui {
+    Q_OBJECT
+public:
+    explicit QtUi(QObject* parent = nullptr);
+
+    int box(BoxKind kind, std::string_view text, std::string_view caption) override;
+    void set_status(std::string_view text) override;
+    void set_detail(std::string_view text) override;
+    void post(std::function<void()> task) override;
+    NewTrackLogChoice new_track_log_dialog(const NewTrackLogInfo& info) override;
+    TrackListAnswer track_list_dialog(const TrackListRequest& request) override;
+    std::optional<std::string> choose_open_file(const FileRequest& request) override;
+    std::optional<std::string> choose_save_file(const FileRequest& request) override;
+    void refresh_view(int view_mode) override;
+
+    // Window that owns the boxes and dialogs.
+    void set_owner(QWidget* owner) { owner_ = owner; }
+    // Receivers of the status lines and of view refreshes; always called on the main thread.
+    std::function<void(const QString&)> on_status;
+    std::function<void(const QString&)> on_detail;
+    std::function<void(int)> on_refresh_view;
+
+    // Test hooks: when set, these answer instead of opening a window.
+    struct ShownBox {
+        BoxKind kind;
+        std::string text;
+        std::string caption;
+    };
+    std::function<int(const ShownBox&)> answer_box;
+    std::function<std::optional<std::string>(const FileRequest&, bool save)> answer_file;
+    std::function<NewTrackLogChoice(const NewTrackLogInfo&)> answer_new_track_log;
+    std::function<TrackListAnswer(const TrackListRequest&)> answer_track_list;
+    std::vector<ShownBox> shown_boxes;  // every box shown, main thread only
+
+private:
+    // Runs fn on the main thread and waits for it; runs it at once when already there.
+    void on_main_thread(const std::function<void()>& fn);
+    int box_on_main(BoxKind kind, const QString& text, const QString& caption);
+    std::optional<std::string> choose_file(const FileRequest& request, bool save);
+
+    QWidget* owner_ = nullptr;
+};
+
+// The save-dialog name rule: when the first filter was used and the name has
+// no extension, the extension is appended. Returns false when the name is
+// already too long for that (the caller reports "Too long file name").
+bool complete_file_name(std::string& name, const std::string& extension, bool first_filter_used);
+
+// The two filters of the shared file dialogs: "<type> (*<ext>)" and "All Files (*)".
+QStringList file_filters(const FileRequest& request);
+
+// Everything before the last path separator ("" when there is none).
+std::string folder_of(const std::string& path);
+
+}  // namespace zk::gui
