@@ -1,21 +1,169 @@
 #include "core/batch/batch_runner.h"
 
+#include <string_view>
+#include <vector>
+
+#include "analysis/filters/gap_split.h"
 #include "core/app/app.h"
+#include "core/app/boxes.h"
+#include "core/batch/command_line.h"
+#include "core/batch/job_targets.h"
+#include "core/batch/relay.h"
+#include "core/batch/track_save.h"
+#include "core/jobs/completion.h"
+#include "core/jobs/dispatch.h"
+#include "formats/igc/igc_batch.h"
 
 namespace zk {
+
+namespace {
+
+constexpr std::string_view kDownloadCaption = "Download track log";
+
+bool is_track_job(int job) {
+    return job == kJobKmlLog || job == kJobOziLog || job == kJobIgcLog || job == kJobMpsLog ||
+           job == kJobCompLog;
+}
+
+// The track is cleared when a new download starts (the unsaved-track question
+// is not asked in a batch run).
+void clear_track_for_download(TrackLog& track) {
+    track.points.clear();
+    track.raw_igc.clear();
+    track.raw_dump.clear();
+    track.trusted_download = 0;
+    track.saved = 0;
+    track.has_pressure_altitude = 0;
+}
+
+// Starts the device job; 0 when its worker runs, -1 after the dispatcher's box.
+int start_device_job(App& app, const JobTarget& target, CompletionFn on_complete) {
+    if (dispatch_job(app, target.access, target.protocol, target.parameter, std::move(on_complete)) != 0) {
+        return -1;
+    }
+    app.jobs.transfer_busy = 1;
+    return 0;
+}
+
+CompletionFn completion_for(int job) {
+    if (is_track_job(job)) {
+        return [](DeviceJob& j) { complete_track_download(j); };
+    }
+    if (job == kJobReadWaypoints || job == kJobReadGeoWaypoints) {
+        return [](DeviceJob& j) { complete_waypoint_download(j); };
+    }
+    if (job == kJobFlightList) {
+        return [](DeviceJob& j) { complete_flight_list(j); };
+    }
+    return [](DeviceJob& j) { complete_batch_upload(j); };
+}
+
+// GPS types whose instrument delivers its own IGC text, saved unchanged.
+bool saves_raw_igc(int gps) { return gps == kGpsIqCompeo || gps == kGpsDsx || gps == kGpsIqBasic; }
+
+// IGC_LOG: the instrument's own IGC text, or a file generated from the split copy.
+// Returns 0, or -1 when the save failed.
+int save_igc(App& app) {
+    const BatchRecord& record = *app.batch;
+    IgcBatchSave request;
+    request.target = record.file_name;
+    request.raw = saves_raw_igc(record.gps);
+    request.pilot = record.pilot;
+    request.glider_id = record.glider_id;
+    request.overwrite = record.overwrite != 0;
+    request.hidden = record.window_mode == kWindowHidden;
+    std::vector<TrackPoint> points;
+    if (!request.raw) {
+        if (app.track.empty()) {
+            error_box(app, "No positions", kDownloadCaption);
+            return 0;
+        }
+        points = app.track.points;
+        if (split_track_by_gaps(app, points) < 0) {
+            error_box(app, "Memory allocation error", kDownloadCaption);
+            return -1;
+        }
+        if (points.empty()) {
+            return 0;  // the split dialog was cancelled
+        }
+    }
+    switch (igc_batch_save(app, request, points)) {
+    case kIgcBatchSaved:
+    case kIgcBatchNotSaved:
+        return 0;
+    case kIgcBatchOpenFailed:
+        keep_batch_window_open(app);
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+// Saves what the transfer brought; -1 when the save failed.
+int save_result(App& app) {
+    switch (app.batch->job) {
+    case kJobIgcLog:
+        return save_igc(app);
+    default:
+        // Jobs whose output format this build lacks are refused by the parser.
+        return 0;
+    }
+}
+
+}  // namespace
 
 int batch_start(App& app) {
     if (!app.batch) {
         return 0;
     }
-    return app.batch->exit_when_done ? -1 : 0;
-}
+    BatchRecord& record = *app.batch;
+    if (!record.port_name.empty()) {
+        app.settings.set_text("PortName", record.port_name);
+    }
+    JobTarget target;
+    std::string_view refusal;
+    if (batch_job_target(record, target, refusal) != 0) {
+        error_box(app, refusal, kParseCaption);
+        app.jobs.last_transfer_failed = 1;
+        return record.exit_when_done ? -1 : 0;
+    }
 
-int batch_step_done(App& app, int /*code*/, int /*success*/) {
-    if (!app.batch) {
+    int started = 0;  // 1 started, 0 nothing to start, -1 failed
+    if (target.access >= 0) {
+        if (is_track_job(record.job)) {
+            clear_track_for_download(app.track);
+        }
+        if (record.job == kJobWriteWaypoints || record.job == kJobWriteWaypoints2) {
+            relay_start_waypoint_clock(app);
+        }
+        started = start_device_job(app, target, completion_for(record.job)) == 0 ? 1 : -1;
+    }
+    if (started > 0) {
+        record.transfer_started = true;
+        relay_text(app, "Transfer started");
         return 0;
     }
-    return app.batch->exit_when_done ? 1 : 0;
+    if (started < 0) {
+        // The job could not start: the caller must not read that as success.
+        app.jobs.last_transfer_failed = 1;
+    }
+    return record.exit_when_done ? -1 : 0;
+}
+
+int batch_step_done(App& app, int code, int success) {
+    if (code != 1 || !app.batch) {
+        return 0;
+    }
+    if (success != 0 && save_result(app) != 0) {
+        // A download that could not be saved has failed for the caller.
+        app.jobs.last_transfer_failed = 1;
+    }
+    relay_text(app, success != 0 ? "Transfer completed" : "Transfer completed (error)");
+    if (app.batch->exit_when_done) {
+        return 1;
+    }
+    app.batch.reset();
+    return 0;
 }
 
 }  // namespace zk
