@@ -4,6 +4,7 @@
 
 #include "sim/echo_instrument.h"
 #include "sim/emulator.h"
+#include "sim/flytec/register.h"
 
 namespace zk::sim {
 
@@ -17,6 +18,7 @@ struct Entry {
 const std::vector<Entry>& registry() {
     static const std::vector<Entry> entries = {
         {"echo", &make_echo_instrument},
+        {"flytec", &make_flytec_instrument},
     };
     return entries;
 }

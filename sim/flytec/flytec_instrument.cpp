@@ -1,4 +1,5 @@
 #include "sim/flytec/flytec_instrument.h"
+#include "sim/flytec/register.h"
 
 #include <algorithm>
 #include <chrono>

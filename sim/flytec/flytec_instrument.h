@@ -71,9 +71,4 @@ private:
     std::vector<std::string> requests_;
 };
 
-// The instrument of the registry: a COMPEO+ holding the flights named in the
-// colon-separated list of the environment variable ZK_FLYTEC_FLIGHTS (IGC files),
-// with product, version and faults from ZK_FLYTEC_* variables (see the .cpp).
-std::unique_ptr<Instrument> make_flytec_instrument();
-
 }  // namespace zk::sim

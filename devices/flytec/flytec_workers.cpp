@@ -1,0 +1,107 @@
+#include <utility>
+
+#include "core/app/app.h"
+#include "core/app/boxes.h"
+#include "core/batch/relay.h"
+#include "core/jobs/dispatch.h"
+#include "devices/flytec/flytec_link.h"
+#include "devices/flytec/register.h"
+#include "devices/flytec/track_selection.h"
+
+namespace zk::flytec {
+
+namespace {
+
+// Whether competition mode wants the pilot identified from the instrument's
+// waypoints before the track is read. Competition mode keeps no state in the
+// application object yet, so it never asks.
+bool pilot_identification_wanted(const App&) { return false; }
+
+// The flights to download in list mode; false ends the job without a message.
+bool choose_flights(DeviceJob& job, const FlytecLink& link) {
+    App& app = *job.app;
+    if (app.batch && app.batch->has_track_list()) return select_from_batch_list(job) > 0;
+    if (job.remote != nullptr) return false;  // the command server has no track choice of its own yet
+    return select_with_dialog(job, model_name(link.product().product_name));
+}
+
+}  // namespace
+
+int read_track_log_worker(DeviceJob& job) {
+    FlytecLink link(job);
+    if (link.read_product_data() != 0) return -1;
+
+    App& app = *job.app;
+    if (pilot_identification_wanted(app)) {
+        std::vector<Waypoint> unused;
+        if (link.read_waypoints(unused, true) != 0) return -1;
+    }
+
+    const bool direct_mode = !link.list_mode();
+    if (direct_mode) {
+        job.track_selection.fill(0);
+        job.select(0);
+    } else {
+        if (link.read_track_list() != 0) return -1;
+        if (!choose_flights(job, link)) return -1;
+    }
+
+    RawIgcBuffer raw;
+    std::vector<TrackPoint> points;
+    const int result = link.download_flights(direct_mode, points, raw);
+    if (result < 0) return -1;
+
+    job.count = static_cast<int32_t>(points.size());
+    job.data.points = std::move(points);
+    job.result_source_kind = SourceKind::Flytec;
+    job.result_has_pressure_altitude = 1;
+    job.result_utc_times = 1;  // IGC fixes are UTC
+    job.result_trusted_download = result == 1 ? 1 : 0;
+    if (job.remote == nullptr) {
+        app.track.raw_igc = std::move(raw);
+        if (result == 0) info_box(app, "No G-records found", "Read GPS track log");
+    }
+    return result;
+}
+
+int read_waypoints_worker(DeviceJob& job) {
+    FlytecLink link(job);
+    if (link.read_product_data() != 0) return -1;
+    std::vector<Waypoint> waypoints;
+    if (link.read_waypoints(waypoints, false) != 0) return -1;
+    job.count = static_cast<int32_t>(waypoints.size());
+    job.data.waypoints = std::move(waypoints);
+    return 0;
+}
+
+int send_waypoints_worker(DeviceJob& job) {
+    FlytecLink link(job);
+    if (link.read_product_data() != 0) return -1;
+    return link.send_waypoints(job.data.waypoints);
+}
+
+int flight_list_worker(DeviceJob& job) {
+    FlytecLink link(job);
+    if (link.read_product_data() != 0) return -1;
+    if (!link.list_mode()) return -1;
+    if (link.read_track_list() != 0) return -1;
+    App& app = *job.app;
+    if (job.remote != nullptr) {
+        job.remote->status(flight_list_text(job));
+    } else if (app.batch) {
+        relay_text(app, flight_list_text(job));
+    } else {
+        select_with_dialog(job, model_name(link.product().product_name));
+    }
+    return 0;
+}
+
+void register_flytec_workers(DispatchTable& table) {
+    table.set(kAccessReadTrackLog, kProtocolFlytec, &read_track_log_worker);
+    table.set(kAccessReadWaypoints, kProtocolFlytec, &read_waypoints_worker);
+    table.set(kAccessSendWaypoints, kProtocolFlytec, &send_waypoints_worker);
+    table.set(kAccessReadFlightList, kProtocolFlytec, &flight_list_worker);
+    table.set(kAccessReadTrackLog, kProtocolFlytecAllTracks, &read_all_tracks_worker);
+}
+
+}  // namespace zk::flytec
