@@ -1,13 +1,18 @@
 #include "analysis/geodesy/units.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace zk {
 
 namespace {
-// Round half away from zero, as every stored unit is rounded.
+// Round half away from zero, as every stored unit is rounded. Values beyond
+// the 32-bit range (e.g. exactly +180 degrees) saturate instead of wrapping.
 int32_t round_away(double v) {
-    return static_cast<int32_t>(v >= 0.0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5));
+    const double r = v >= 0.0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5);
+    if (!(r < 2147483647.0)) return r >= 0.0 ? INT32_MAX : 0;  // NaN gives 0
+    if (r < -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(r);
 }
 }  // namespace
 
