@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "analysis/geodesy/units.h"
 #include "core/model/track_point.h"
@@ -14,6 +15,15 @@
 namespace zk {
 
 struct App;
+
+// Texts of the "Rotate Track" dialog.
+inline constexpr std::string_view kRotateTrackExplanation =
+    "Select the vector determined by the start and end positions. This vector is rotated so that the "
+    "start position is placed at latitude 0, longitude 0. The vector is then rotated so that it is "
+    "placed along the equator and with direction eastwards.";
+inline constexpr std::string_view kRotateTrackNote = "The selected track is then moved using the same rotation constants.";
+inline constexpr std::string_view kRotateTrackFormats[] = {"DDD.dddddd", "DDD MM.mmm", "DDD MM SS.ss"};
+inline constexpr std::string_view kRotateTrackSigns = "N/S/E/W or +/-";
 
 struct RotationConstants {
     GeoPosition start;  // radians

@@ -54,3 +54,50 @@ TEST(VarioFilter, KeepsOnlyPlausibleClimbs) {
 
 }  // namespace
 }  // namespace zk
+
+#include "analysis/filters/filter_settings.h"
+#include "core/app/app.h"
+#include "core/ui/scripted_ui.h"
+
+namespace zk {
+namespace {
+
+TEST(FilterSettings, DialogTextsSetTheLimitAndTheGapTime) {
+    ScriptedUi ui;
+    App app(ui);
+    EXPECT_EQ(vario_limit_text(app), "");
+    EXPECT_EQ(track_gap_minutes_text(app), "20");
+    const struct {
+        const char* text;
+        int result;
+        int32_t limit;
+    } vario[] = {{" 7 ", 0, 7}, {"", 0, 0}, {"12", 0, 12}, {"2.5", -1, 12}, {"-3", -1, 12}, {"9999999999", -1, 12}};
+    for (const auto& c : vario) {
+        SCOPED_TRACE(c.text);
+        ui.boxes.clear();
+        EXPECT_EQ(set_vario_limit_text(app, c.text), c.result);
+        EXPECT_EQ(app.settings.number("VarioFilter"), c.limit);
+        if (c.result < 0) {
+            ASSERT_EQ(ui.boxes.size(), 1U);
+            EXPECT_EQ(ui.boxes[0].text, "Bad input");
+            EXPECT_EQ(ui.boxes[0].caption, "Set vario filter");
+        }
+    }
+    EXPECT_TRUE(vario_filter_on(app));
+    EXPECT_EQ(vario_limit_text(app), "12");
+
+    ui.boxes.clear();
+    EXPECT_EQ(set_track_gap_minutes_text(app, "25"), 0);
+    EXPECT_EQ(app.settings.number("TrackGapTime"), 1500);
+    EXPECT_EQ(set_track_gap_minutes_text(app, ""), -1);
+    EXPECT_EQ(set_track_gap_minutes_text(app, "1h"), -1);
+    EXPECT_EQ(app.settings.number("TrackGapTime"), 1500);
+    EXPECT_TRUE(ui.boxes.empty());
+
+    EXPECT_TRUE(speed_analysis_on(app));
+    toggle_speed_analysis(app);
+    EXPECT_FALSE(speed_analysis_on(app));
+}
+
+}  // namespace
+}  // namespace zk
