@@ -1,5 +1,6 @@
 #include "formats/igc/igc_parse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -43,9 +44,11 @@ bool altitude_at(std::string_view text, std::size_t at, int32_t& value) {
     return true;
 }
 
+// 179 deg 60.000 min is accepted and lies on the last representable semicircle.
 int32_t milliminutes_to_semicircles(int32_t milliminutes) {
     const double v = static_cast<double>(milliminutes) * (2147483648.0 / 10800000.0);
-    return static_cast<int32_t>(v >= 0.0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5));
+    const double rounded = v >= 0.0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5);
+    return static_cast<int32_t>(std::clamp(rounded, -2147483648.0, 2147483647.0));
 }
 
 std::string numbered(const char* label, int code, int line) {

@@ -49,6 +49,7 @@ TEST(IgcParse, LimitValuesAreAccepted) {
     ASSERT_EQ(igc_parse(file_with("HFDTE150619", "B2359598960000S17960000EV9999999999"), r), 1) << r.error;
     EXPECT_EQ(r.points[0].pressure_altitude, 99999);
     EXPECT_EQ(r.points[0].gps_altitude, 999990);
+    EXPECT_EQ(r.points[0].longitude, 2147483647);  // 180 degrees east, just short of the wrap
 }
 
 TEST(IgcParse, DateHeaderForms) {
