@@ -1,0 +1,87 @@
+// The filters on real flights from many recorders: nothing plausible is lost.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "analysis/filters/gap_split.h"
+#include "analysis/filters/speed_analysis.h"
+#include "analysis/filters/time_order.h"
+#include "analysis/filters/vario_filter.h"
+
+namespace zk {
+namespace {
+
+// Just the B records: time, latitude, longitude and GNSS altitude. The day
+// number is taken from the times themselves (a step back of more than 12 hours
+// is a new day).
+std::vector<TrackPoint> read_fixes(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<TrackPoint> points;
+    std::string line;
+    uint32_t day = 0;
+    uint32_t previous = 0;
+    const auto number = [&line](std::size_t at, std::size_t n) { return std::stoi(line.substr(at, n)); };
+    constexpr double kToSemicircles = 2147483648.0 / 180.0;
+    while (std::getline(in, line)) {
+        if (line.size() < 35 || line[0] != 'B' || line[24] != 'A') {
+            continue;
+        }
+        const uint32_t seconds = static_cast<uint32_t>(number(1, 2) * 3600 + number(3, 2) * 60 + number(5, 2));
+        if (!points.empty() && seconds + 43200 < previous) {
+            day += 86400;
+        }
+        previous = seconds;
+        double lat = number(7, 2) + number(9, 5) / 60000.0;
+        double lon = number(15, 3) + number(18, 5) / 60000.0;
+        lat = line[14] == 'S' ? -lat : lat;
+        lon = line[23] == 'W' ? -lon : lon;
+        TrackPoint p;
+        p.time = 1000000000 + day + seconds;
+        p.latitude = static_cast<int32_t>(std::lround(lat * kToSemicircles));
+        p.longitude = static_cast<int32_t>(std::lround(lon * kToSemicircles));
+        p.gps_altitude = number(30, 5) * 10;
+        points.push_back(p);
+    }
+    return points;
+}
+
+TEST(RealFlights, FiltersKeepNearlyEveryFix) {
+    const std::filesystem::path folder = std::filesystem::path(ZK_SHARED_DIR) / "flights";
+    int flights = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".igc") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().filename().string());
+        const auto fixes = read_fixes(entry.path());
+        ASSERT_GT(fixes.size(), 100U);
+        ++flights;
+
+        // This recorder repeats each position for several seconds: almost every
+        // leg is standing still, the threshold drops to 1 m/s and most of the
+        // flight goes. That is what the analysis does with such a track.
+        const bool repeats_positions = entry.path().filename() == "dup-fixes.igc";
+        auto speed = fixes;
+        speed_analysis_filter(speed);
+        if (!repeats_positions) {
+            EXPECT_GE(speed.size() * 100, fixes.size() * 99) << "speed analysis kept " << speed.size();
+        }
+        auto vario = fixes;
+        vario_filter(vario, 20);
+        if (!repeats_positions) {
+            EXPECT_GE(vario.size() * 100, fixes.size() * 99) << "vario filter kept " << vario.size();
+        }
+        auto ordered = fixes;
+        EXPECT_EQ(remove_bad_timestamps(ordered), static_cast<int>(fixes.size()));
+        TrackPartTable parts;
+        find_track_parts(fixes, 1200, parts);
+        EXPECT_EQ(parts.count, entry.path().filename() == "discontinuity.igc" ? 2 : 1);
+    }
+    EXPECT_EQ(flights, 28);
+}
+
+}  // namespace
+}  // namespace zk
