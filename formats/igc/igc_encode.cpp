@@ -60,11 +60,13 @@ void append_coordinate(std::string& out, int32_t semicircles, int degree_digits,
 }
 
 void append_b_record(std::string& out, const TrackPoint& p, bool add_enl) {
-    const SystemTime t = date_from_timestamp(p.time);
+    // The time base starts at a midnight and has no leap seconds: the time of
+    // day is the remainder of whole days.
+    const int second_of_day = static_cast<int>(p.time % 86400U);
     out.push_back('B');
-    append_padded(out, t.hour, 2);
-    append_padded(out, t.minute, 2);
-    append_padded(out, t.second, 2);
+    append_padded(out, second_of_day / 3600, 2);
+    append_padded(out, second_of_day / 60 % 60, 2);
+    append_padded(out, second_of_day % 60, 2);
     append_coordinate(out, p.latitude, 2, 'N', 'S');
     append_coordinate(out, p.longitude, 3, 'E', 'W');
     out.push_back('A');
