@@ -50,7 +50,7 @@ int speed_analysis_filter(std::vector<TrackPoint>& points) {
         ++histogram[bucket];
     }
     int bucket = 0;
-    int remainder = count * 19 / 20;
+    int64_t remainder = static_cast<int64_t>(count) * 19 / 20;
     for (; bucket < kBuckets; ++bucket) {
         remainder -= histogram[bucket];
         if (remainder <= 0) {

@@ -136,6 +136,18 @@ TEST_F(RotateCommand, ReplacesTheTrackWithTheRotatedSelection) {
     EXPECT_EQ(ui_.rotate_track_requests[1].end_latitude, "N 47  00  36.00");
 }
 
+TEST_F(RotateCommand, OnePositionAfterYes) {
+    app_.selected_rows = {4};
+    ui_.box_answers.push_back(kBoxYes);
+    ui_.rotate_track_answers.push_back({"N 47", "E 8", "N 47.5", "E 8"});  // due north
+    rotate_track(app_);
+    ASSERT_EQ(app_.track.count(), 1);
+    EXPECT_EQ(ui_.boxes.size(), 1U);
+    // 40 m north of the start, on the vector: now 40 m east of 0/0 on the equator.
+    EXPECT_NEAR(app_.track.points[0].latitude, 0, 1);
+    EXPECT_NEAR(app_.track.points[0].longitude, test::semicircles(40.0 / 111319.5), 10);
+}
+
 TEST_F(RotateCommand, FieldErrorsKeepTheDialogOpen) {
     const struct {
         RotateTrackFields fields;
