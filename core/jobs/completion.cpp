@@ -1,9 +1,11 @@
 #include "core/jobs/completion.h"
 
+#include <utility>
+
 #include "analysis/filters/download_filters.h"
 #include "core/app/app.h"
 #include "core/jobs/device_job.h"
-#include "core/jobs/track_install_adapter.h"
+#include "core/model/track_install.h"
 
 namespace zk {
 
@@ -23,6 +25,13 @@ void post_completion(App& app, int code, bool success) {
     });
 }
 
+// The list on screen is rebuilt on the main thread, except when a batch job
+// will close the program anyway.
+void refresh_later(App& app, int view) {
+    if (app.batch && app.batch->exit_when_done) return;
+    app.ui->post([&app, view] { app.ui->refresh_view(view); });
+}
+
 // TODO(competition): true in competition mode once the competition state exists in App.
 bool competition_mode(const App&) { return false; }
 
@@ -33,7 +42,17 @@ void complete_track_download(DeviceJob& job) {
     bool installed = false;
     if (job.result >= 0 && still_wanted(app)) {
         apply_download_filters(app, job.data.points);
-        install_job_track(app, job);
+        DownloadedTrack download;
+        download.points = std::exchange(job.data.points, {});
+        download.source_kind = job.result_source_kind;
+        download.trusted_download = job.result_trusted_download;
+        download.utc_times = job.result_utc_times;
+        download.has_pressure_altitude = job.result_has_pressure_altitude;
+        download.protocol = job.protocol;
+        download.identity = job.result_identity;
+        track_install_downloaded(app, std::move(download));
+        job.count = 0;
+        refresh_later(app, kViewTrackLog);
         installed = true;
     }
     if (job.result < 0) app.jobs.last_transfer_failed = 1;
@@ -49,7 +68,9 @@ void complete_waypoint_download(DeviceJob& job) {
     App& app = *job.app;
     bool installed = false;
     if (job.result == 0 && still_wanted(app)) {
-        install_job_waypoints(app, job);
+        waypoints_install_downloaded(app, std::exchange(job.data.waypoints, {}), job.result_identity);
+        job.count = 0;
+        refresh_later(app, kViewWaypoints);
         installed = true;
     }
     if (job.result != 0) app.jobs.last_transfer_failed = 1;

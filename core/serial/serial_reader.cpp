@@ -17,9 +17,14 @@ namespace zk {
 
 namespace {
 
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadline_after(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
+
+// Milliseconds until the deadline, rounded up so that a wait never ends early.
+int64_t ms_left(Clock::time_point deadline) {
+    const auto left = deadline - Clock::now();
+    return std::chrono::ceil<std::chrono::milliseconds>(left).count();
 }
 
 }  // namespace
@@ -27,7 +32,7 @@ int64_t now_ms() {
 SerialReader::SerialReader(DeviceJob& job, std::size_t chunk_size)
     : job_(job), chunk_(std::max<std::size_t>(chunk_size, 1)) {}
 
-ReadStatus SerialReader::fill(int64_t deadline_tick) {
+ReadStatus SerialReader::fill(Clock::time_point deadline) {
     if (used_ < filled_) {
         return ReadStatus::Ok;
     }
@@ -41,7 +46,7 @@ ReadStatus SerialReader::fill(int64_t deadline_tick) {
         if (fd < 0) {
             return ReadStatus::Error;
         }
-        const int64_t left = deadline_tick - now_ms();
+        const int64_t left = ms_left(deadline);
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left, 0, kSerialReadSliceMs)));
         if (ready < 0 && errno != EINTR) {
@@ -59,18 +64,22 @@ ReadStatus SerialReader::fill(int64_t deadline_tick) {
                 if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
                     return ReadStatus::Error;
                 }
+                // A line that was hung up reads as end of file.
+                if (n == 0 && (p.revents & (POLLERR | POLLHUP)) != 0) {
+                    return ReadStatus::Error;
+                }
             } else if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
                 return ReadStatus::Error;
             }
         }
-        if (now_ms() >= deadline_tick) {
+        if (Clock::now() >= deadline) {
             return ReadStatus::Timeout;
         }
     }
 }
 
 ReadStatus SerialReader::read_until(const std::function<bool(uint8_t)>& parser, int deadline_ms) {
-    const int64_t deadline = now_ms() + deadline_ms;
+    const auto deadline = deadline_after(deadline_ms);
     for (;;) {
         const ReadStatus status = fill(deadline);
         if (status != ReadStatus::Ok) {

@@ -7,6 +7,7 @@
 // arrives. A deadline counts from the start of the call.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,7 +49,7 @@ public:
 
 private:
     // Waits for the next chunk; Ok when at least one byte is buffered.
-    ReadStatus fill(int64_t deadline_tick);
+    ReadStatus fill(std::chrono::steady_clock::time_point deadline);
 
     DeviceJob& job_;
     std::vector<uint8_t> chunk_;
