@@ -18,22 +18,32 @@ namespace {
 // the sanitizer build reports any read past the end; failures must leave the
 // outputs untouched.
 void parse_everything(std::string_view source) {
-    const auto block = std::make_unique<char[]>(source.size() + 1);  // +1: never zero-sized
+    const auto block = std::make_unique<char[]>(source.size());
     std::memcpy(block.get(), source.data(), source.size());
     const std::string_view text(block.get(), source.size());
 
     for (const CoordAxis axis : {CoordAxis::Latitude, CoordAxis::Longitude}) {
         double v = 7.0;
-        if (parse_coord_text(text, axis, v) < 0) EXPECT_EQ(v, 7.0);
+        if (parse_coord_text(text, axis, v) < 0) {
+            EXPECT_EQ(v, 7.0);
+        }
         v = 7.0;
-        if (parse_coord_field(text, axis, v) < 0) EXPECT_EQ(v, 7.0);
+        if (parse_coord_field(text, axis, v) < 0) {
+            EXPECT_EQ(v, 7.0);
+        }
         v = 7.0;
-        if (parse_ddmm_text(text, axis, v) < 0) EXPECT_EQ(v, 7.0);
+        if (parse_ddmm_text(text, axis, v) < 0) {
+            EXPECT_EQ(v, 7.0);
+        }
     }
     double v = 7.0;
-    if (parse_dddmm_text(text, v) < 0) EXPECT_EQ(v, 7.0);
+    if (parse_dddmm_text(text, v) < 0) {
+        EXPECT_EQ(v, 7.0);
+    }
     v = 7.0;
-    if (parse_decimal_text(text, v) < 0) EXPECT_EQ(v, 7.0);
+    if (parse_decimal_text(text, v) < 0) {
+        EXPECT_EQ(v, 7.0);
+    }
     int32_t zone = 99;
     char band = '?';
     if (parse_zone_text(text, zone, band) < 0) {
