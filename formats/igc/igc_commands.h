@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/track_point.h"
+#include "core/model/track_log.h"
 
 namespace zk {
 
@@ -19,12 +19,18 @@ int write_igc_track(App& app);
 // Returns 0 when written, -1 otherwise.
 int save_raw_igc(App& app);
 
-// The IGC reader of the track-file contract: parses text; on success replaces
-// the raw IGC buffer of app.track with the whole text (first position's time,
-// manufacturer, logger identifier) and returns the positions; on failure shows
-// the message (caption "Reading IGC log file") and returns 0. The caller
-// installs the points with the facts: not verified, not UTC, pressure altitudes.
-int igc_read_track(App& app, std::string_view text, std::vector<TrackPoint>& points);
+// The IGC reader of the track-file contract: parses text; on success returns
+// the positions and, in raw, the whole text with the first position's time,
+// the manufacturer and the logger identifier (the raw IGC buffer of the new
+// track); on failure shows the message (caption "Reading IGC log file") and
+// returns 0. The points are installed with the facts: not verified, not UTC,
+// pressure altitudes present.
+int igc_read_track(App& app, std::string_view text, std::vector<TrackPoint>& points, RawIgcBuffer& raw);
+
+// Reads an IGC file's text for the track log and installs it (with its raw IGC
+// buffer) through the track installer. Returns the number of positions now in
+// the track, 0 when nothing was installed.
+int igc_open_track(App& app, std::string_view text, std::string_view file_name);
 
 // Reads "base.igc" for the command line's IGC-to-KML conversion. Returns the
 // number of positions, 0 after a message (caption "Reading IGC log file").

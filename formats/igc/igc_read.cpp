@@ -8,6 +8,7 @@
 
 #include "core/app/app.h"
 #include "core/app/boxes.h"
+#include "core/model/track_install.h"
 #include "formats/igc/igc_commands.h"
 #include "formats/igc/igc_parse.h"
 
@@ -34,27 +35,32 @@ private:
 
 }  // namespace
 
-int igc_read_track(App& app, std::string_view text, std::vector<TrackPoint>& points) {
+int igc_read_track(App& app, std::string_view text, std::vector<TrackPoint>& points, RawIgcBuffer& raw) {
+    points.clear();
+    raw.clear();
     IgcParseResult result;
     if (igc_parse(text, result) == 0) {
         error_box(app, result.error, kCaption);
-        points.clear();
         return 0;
     }
     try {
-        RawIgcBuffer raw;
         raw.bytes.assign(text);
-        raw.start_time = result.points.front().time;
-        raw.manufacturer = result.manufacturer;
-        raw.logger_id = result.logger_id;
-        app.track.raw_igc = std::move(raw);
     } catch (const std::bad_alloc&) {
         error_box(app, "Memory allocation error", kCaption);
-        points.clear();
         return 0;
     }
+    raw.start_time = result.points.front().time;
+    raw.manufacturer = result.manufacturer;
+    raw.logger_id = result.logger_id;
     points = std::move(result.points);
     return static_cast<int>(points.size());
+}
+
+int igc_open_track(App& app, std::string_view text, std::string_view file_name) {
+    std::vector<TrackPoint> points;
+    RawIgcBuffer raw;
+    if (igc_read_track(app, text, points, raw) == 0) return 0;
+    return track_install_from_file(app, std::move(points), false, true, false, file_name, std::move(raw));
 }
 
 int igc_read_named(App& app, std::string_view base, std::vector<TrackPoint>& points) {

@@ -260,10 +260,13 @@ TEST(IgcSaveRaw, WritesTheInstrumentTextUnchanged) {
         f.ui.boxes.clear();
     }
     const std::string original = read_file(igc_test::shared_flight("d3p.igc"));
-    std::vector<TrackPoint> points;
-    ASSERT_EQ(igc_read_track(f.app, original, points), 2527);
+    f.ui.new_track_log_answers.push_back(NewTrackLogChoice::Overwrite);
+    ASSERT_EQ(igc_open_track(f.app, original, "d3p.igc"), 2527);
     EXPECT_EQ(f.app.track.raw_igc.bytes, original);
-    EXPECT_EQ(f.app.track.raw_igc.start_time, points.front().time);
+    EXPECT_EQ(f.app.track.raw_igc.start_time, f.app.track.points.front().time);
+    EXPECT_EQ(f.app.track.has_pressure_altitude, 1);
+    EXPECT_EQ(f.app.track.trusted_download, 0);
+    EXPECT_EQ(f.ui.last_status(), "2527 positions read");
 
     f.ui.raw_answers = {IgcRawSaveFields{"", true, false}, IgcRawSaveFields{"99", true, false},
                         IgcRawSaveFields{"3", true, false}};
@@ -284,8 +287,9 @@ TEST(IgcReaders, FailuresAreReportedOnce) {
     Fixture f;
     f.app.track.raw_igc.bytes = "kept";
     std::vector<TrackPoint> points;
-    EXPECT_EQ(igc_read_track(f.app, "AXZT\r\nHFDTE010210\r\n", points), 0);
+    EXPECT_EQ(igc_open_track(f.app, "AXZT\r\nHFDTE010210\r\n", "x.igc"), 0);
     EXPECT_EQ(f.app.track.raw_igc.bytes, "kept");
+    EXPECT_EQ(f.app.track.count(), 40);
     EXPECT_EQ(igc_read_named(f.app, f.folder.file("absent"), points), 0);
     EXPECT_EQ(igc_read_named(f.app, std::string(257, 'x'), points), 0);
     igc_test::write_file(f.folder.file("empty.igc"), "");
@@ -338,7 +342,7 @@ TEST(IgcBatch, FolderTargetsTakeTheNextFlightNumber) {
     // The raw buffer goes out unchanged under its logger identifier.
     std::vector<TrackPoint> points;
     const std::string original = read_file(igc_test::shared_flight("d3p.igc"));
-    igc_read_track(f.app, original, points);
+    igc_read_track(f.app, original, points, f.app.track.raw_igc);
     request = IgcBatchSave{f.folder.path() + "\\", true, "", "", false, false};
     EXPECT_EQ(igc_batch_save(f.app, request, {}), kIgcBatchSaved);
     EXPECT_EQ(read_file(f.folder.file("2019-06-15-xxx-GPB-01.igc")), original);
