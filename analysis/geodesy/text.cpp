@@ -230,4 +230,22 @@ std::string format_dms_text(int32_t centiseconds, CoordAxis axis) {
     return buffer;
 }
 
+std::string format_dms_fine_text(double radians, CoordAxis axis) {
+    const bool negative = radians < 0.0;
+    const double arc_seconds = (negative ? -radians : radians) * 206264.8062471;
+    auto whole = static_cast<int64_t>(arc_seconds);
+    auto fraction = static_cast<int64_t>((arc_seconds - static_cast<double>(whole)) * 100000.0 + 0.5);
+    if (fraction >= 100000) {
+        fraction -= 100000;
+        ++whole;
+    }
+    const bool lat = axis == CoordAxis::Latitude;
+    const char letter = lat ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, lat ? "%c %02d %02d %02d.%05d" : "%c %03d %02d %02d.%05d", letter,
+                  static_cast<int>(whole / 3600), static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60),
+                  static_cast<int>(fraction));
+    return buffer;
+}
+
 }  // namespace zk

@@ -51,4 +51,9 @@ int parse_hhmmss_text(std::string_view text, int32_t& seconds_of_day, double& fr
 // (S and W for negative values). 8-bit text.
 std::string format_dms_text(int32_t centiseconds, CoordAxis axis);
 
+// From radians, with five decimals of the second: "N 47 05 30.25000" /
+// "E 008 10 01.00000". A fraction that rounds up to 1 s carries into the
+// seconds (and on into minutes and degrees) and prints as 00000.
+std::string format_dms_fine_text(double radians, CoordAxis axis);
+
 }  // namespace zk

@@ -229,5 +229,24 @@ TEST(FormatDmsText, LayoutAndHemispheres) {
     EXPECT_EQ(format_dms_text(semicircles_to_centiseconds(INT32_MIN), CoordAxis::Longitude), "W 180  00  00.00");
 }
 
+TEST(FormatDmsFineText, FiveDecimalsWithCarry) {
+    constexpr double kRadPerSecond = 1.0 / 206264.8062471;
+    struct Case {
+        double arc_seconds;
+        CoordAxis axis;
+        const char* text;
+    };
+    const Case cases[] = {
+        {(47 * 60 + 5) * 60 + 30.25, CoordAxis::Latitude, "N 47 05 30.25000"},
+        {-((8 * 60 + 10) * 60 + 1.0), CoordAxis::Longitude, "W 008 10 01.00000"},
+        {(12 * 60 + 59) * 60 + 59.999996, CoordAxis::Latitude, "N 13 00 00.00000"},  // carries into the degree
+        {-(5 * 60 + 59.999999), CoordAxis::Latitude, "S 00 06 00.00000"},
+        {(179 * 60 + 59) * 60 + 59.99999, CoordAxis::Longitude, "E 179 59 59.99999"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_dms_fine_text(c.arc_seconds * kRadPerSecond, c.axis), c.text) << c.arc_seconds;
+    }
+}
+
 }  // namespace
 }  // namespace zk
