@@ -7,6 +7,9 @@
 
 #include "core/app/app.h"
 #include "core/app/boxes.h"
+#include "core/model/clipboard_text.h"
+#include "core/model/test_track.h"
+#include "core/model/track_install.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/track_view.h"
 
@@ -32,12 +35,20 @@ void MainWindow::abort_transfer() {
 }
 
 void MainWindow::copy_to_clipboard() {
-    if (command_guard(app_, "Copy track to clip board", kViewTrackLog) != 0) {
-        return;
+    std::string text;
+    if (copy_track_text(app_, text) != 0) {
+        return;  // the guard or the selection copy has said why
     }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
-void MainWindow::load_test_track() {}
+void MainWindow::load_test_track() {
+    if (command_guard(app_, "Test track") != 0) {
+        return;
+    }
+    install_test_track(app_);
+    set_view(kViewTrackLog, true);
+}
 
 void MainWindow::close_program() {
     if (closed_) {
@@ -50,7 +61,7 @@ void MainWindow::close_program() {
         request_abort(app_);
 #endif
     }
-    app_.track = TrackLog{};
+    track_clear(app_.track);
     app_.waypoints = WaypointList{};
     refresh_view();
 #ifdef ZK_GUI_HAVE_JOBS

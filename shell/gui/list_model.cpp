@@ -9,16 +9,16 @@ std::vector<ListColumn> list_columns(int view_mode, bool utm) {
     switch (view_mode) {
     case kViewWaypoints:
         if (utm) {
-            return {{"ID", 8}, {"Zone", 5}, {"Easting", 10}, {"Northing", 10}, {"Height", 7},
+            return {{"ID", 8}, {"Zone", 5}, {"Easting", 12}, {"Northing", 12}, {"Height", 7},
                     {"T", 3}, {"Name", 50}, {"Time", 20}};
         }
-        return {{"ID", 8}, {"Latitude", 14}, {"Longitude", 14}, {"Height", 7}, {"T", 3}, {"Name", 50}, {"Time", 20}};
+        return {{"ID", 8}, {"Latitude", 17}, {"Longitude", 18}, {"Height", 7}, {"T", 3}, {"Name", 50}, {"Time", 20}};
     case kViewTrackLog:
         if (utm) {
-            return {{"UTC date", 11}, {"UTC time", 9}, {"Zone", 5}, {"Easting", 10}, {"Northing", 10},
+            return {{"UTC date", 12}, {"UTC time", 10}, {"Zone", 5}, {"Easting", 12}, {"Northing", 12},
                     {"H (GPS)", 8}, {"H (B-G)", 8}, {"km/h", 7}};
         }
-        return {{"UTC date", 11}, {"UTC time", 9}, {"Latitude", 14}, {"Longitude", 14},
+        return {{"UTC date", 12}, {"UTC time", 10}, {"Latitude", 17}, {"Longitude", 18},
                 {"H (GPS)", 8}, {"H (B-G)", 8}, {"km/h", 7}};
     case kViewCtr:
         return {{"Name", 30}, {"Floor (Remark)", 24}, {"Ceiling", 14}, {"Distance", 10}, {"Segments", 9}};

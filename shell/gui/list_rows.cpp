@@ -1,6 +1,7 @@
 #include "shell/gui/list_rows.h"
 
 #include "core/app/app.h"
+#include "core/model/list_cells.h"
 
 namespace zk::gui {
 
@@ -12,8 +13,12 @@ int list_row_count(const App& app, int view_mode) {
     }
 }
 
-std::vector<std::string> list_row_texts(const App& /*app*/, int /*view_mode*/, bool /*utm*/, int /*row*/) {
-    return {};
+std::vector<std::string> list_row_texts(const App& app, int view_mode, bool utm, int row) {
+    switch (view_mode) {
+    case kViewWaypoints: return waypoint_row_texts(app.waypoints.items[static_cast<std::size_t>(row)], utm);
+    case kViewTrackLog: return track_row_texts(app.track, row, utm);
+    default: return {};
+    }
 }
 
 }  // namespace zk::gui

@@ -34,7 +34,6 @@ namespace {
 // Heights of the three list sizes, in dialog units (an eighth of the font height).
 constexpr int kSmallHeightUnits = 200;
 constexpr int kDefaultHeightUnits = 310;
-constexpr int kWidthUnits = 440;  // a quarter of the average character width each
 
 }  // namespace
 
@@ -59,8 +58,13 @@ MainWindow::MainWindow(App& app, QtUi& ui) : app_(app), ui_(ui) {
     ui_.on_refresh_view = [this](int view_mode) { set_view(view_mode, true); };
     set_title();
     apply_column_widths();
+    // Wide enough for the track log columns, as tall as the default list size.
+    int list_width = 40;
+    for (const auto& column : list_columns(kViewTrackLog, false)) {
+        list_width += column.width_chars * list_->fontMetrics().horizontalAdvance(QChar('0')) + 8;
+    }
     const QFontMetrics metrics(font());
-    resize(kWidthUnits * metrics.averageCharWidth() / 4, kDefaultHeightUnits * metrics.height() / 8);
+    resize(list_width, kDefaultHeightUnits * metrics.height() / 8);
 }
 
 MainWindow::~MainWindow() {
@@ -249,7 +253,7 @@ void MainWindow::refresh_view() {
 }
 
 void MainWindow::apply_column_widths() {
-    const int average = list_->fontMetrics().averageCharWidth();
+    const int average = list_->fontMetrics().horizontalAdvance(QChar('0'));
     const auto& columns = model_->columns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         list_->setColumnWidth(static_cast<int>(i), columns[i].width_chars * average + 8);

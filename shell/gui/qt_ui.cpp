@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "shell/gui/form_dialogs.h"
 #include "shell/gui/mid_flow_dialogs.h"
 
 namespace zk::gui {
@@ -123,6 +124,31 @@ TrackListAnswer QtUi::track_list_dialog(const TrackListRequest& request) {
         answer = run_track_list_dialog(owner_, request);
     });
     return answer;
+}
+
+SplitLogAnswer QtUi::split_log_dialog(const SplitLogRequest& request) {
+    SplitLogAnswer answer;
+    on_main_thread([&] { answer = run_split_log_dialog(owner_, request); });
+    return answer;
+}
+
+bool QtUi::rotate_track_dialog(RotateTrackFields& fields, const std::function<bool(const RotateTrackFields&)>& accept) {
+    bool ok = false;
+    on_main_thread([&] { ok = run_rotate_track_dialog(owner_, fields, accept); });
+    return ok;
+}
+
+bool QtUi::igc_format_dialog(IgcFormatFields& fields, const std::function<bool(const IgcFormatFields&)>& accept) {
+    bool ok = false;
+    on_main_thread([&] { ok = run_igc_format_dialog(owner_, fields, accept); });
+    return ok;
+}
+
+bool QtUi::igc_raw_save_dialog(IgcRawSaveFields& fields,
+                               const std::function<bool(const IgcRawSaveFields&)>& accept) {
+    bool ok = false;
+    on_main_thread([&] { ok = run_igc_raw_save_dialog(owner_, fields, accept); });
+    return ok;
 }
 
 std::optional<std::string> QtUi::choose_open_file(const FileRequest& request) {

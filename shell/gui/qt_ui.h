@@ -31,6 +31,13 @@ public:
     TrackListAnswer track_list_dialog(const TrackListRequest& request) override;
     std::optional<std::string> choose_open_file(const FileRequest& request) override;
     std::optional<std::string> choose_save_file(const FileRequest& request) override;
+    SplitLogAnswer split_log_dialog(const SplitLogRequest& request) override;
+    bool rotate_track_dialog(RotateTrackFields& fields,
+                             const std::function<bool(const RotateTrackFields&)>& accept) override;
+    bool igc_format_dialog(IgcFormatFields& fields,
+                           const std::function<bool(const IgcFormatFields&)>& accept) override;
+    bool igc_raw_save_dialog(IgcRawSaveFields& fields,
+                             const std::function<bool(const IgcRawSaveFields&)>& accept) override;
     void refresh_view(int view_mode) override;
 
     // Window that owns the boxes and dialogs.
