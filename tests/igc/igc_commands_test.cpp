@@ -187,8 +187,9 @@ TEST(IgcWriteTrack, SelectionAndVarioFilter) {
         f.ui.format_answers.push_back(good_fields());
         f.ui.file_answers.push_back(f.folder.file("x.igc"));
         EXPECT_EQ(write_igc_track(f.app), 39);
-        EXPECT_EQ(f.ui.box_texts(), std::vector<std::string>{
-                                        "Write IGC track log file: 1 positions have been removed due to vario filtering"});
+        EXPECT_EQ(f.ui.box_texts(),
+                  std::vector<std::string>{
+                      "Write IGC track log file: 1 positions have been removed due to vario filtering"});
     }
     {
         Fixture f;

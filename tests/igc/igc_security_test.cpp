@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/settings.h"
+#include "formats/igc/igc_crc.h"
 #include "formats/igc/igc_encode.h"
+#include "formats/igc/igc_sign.h"
 #include "formats/igc/igc_verify.h"
 #include "igc_test_support.h"
 
@@ -110,6 +112,36 @@ TEST(IgcSecurity, KeyMaterialComesFromTheSettings) {
     const std::string permutation = shared.text("IgcSignaturePermutation");
     other_permutation.set_text("IgcSignaturePermutation", permutation.substr(2) + permutation.substr(0, 2));
     EXPECT_EQ(igc_check_security(text, *igc_key_from_settings(other_permutation)), IgcSecurity::Failed);
+}
+
+// The record is the 64-bit value t:s (t from a fresh register over s and the
+// signature byte) with its bits moved by the permutation, printed high byte first.
+TEST(IgcSecurity, RecordLayoutForKnownPermutations) {
+    const uint32_t reg = 0x12345678U;
+    const uint8_t byte = 0xA5;
+    IgcCrc step(reg);
+    step.feed(byte);
+    const uint32_t s = step.value();
+    IgcCrc t;
+    for (const int shift : {24, 16, 8, 0}) t.feed(static_cast<uint8_t>(s >> shift));
+    for (int i = 0; i < 4; ++i) t.feed(byte);
+    const uint64_t value = (static_cast<uint64_t>(t.value()) << 32) | s;
+    uint64_t reversed = 0;
+    for (int n = 0; n < 64; ++n) reversed |= ((value >> n) & 1U) << (63 - n);
+
+    const auto key = [byte](bool reverse) {
+        IgcKey k;
+        k.signature_byte = byte;
+        for (std::size_t n = 0; n < 64; ++n) k.permutation[n] = static_cast<uint8_t>(reverse ? 63 - n : n);
+        return k;
+    };
+    const auto hex = [](uint64_t v) {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(v));
+        return std::string(text);
+    };
+    EXPECT_EQ(igc_sign(reg, key(false)), hex(value));
+    EXPECT_EQ(igc_sign(reg, key(true)), hex(reversed));
 }
 
 TEST(IgcSecurity, MalformedKeyMaterialIsRefused) {
