@@ -58,6 +58,12 @@ public:
         return 0;
     }
 
+    // A replaced file keeps its permission bits.
+    void copy_mode_of(const std::string& existing) {
+        struct stat st{};
+        if (::stat(existing.c_str(), &st) == 0) ::fchmod(fd_, st.st_mode & 07777);
+    }
+
     const std::string& path() const { return path_; }
     void release() { path_.clear(); }
 
@@ -98,6 +104,7 @@ int igc_write_file(const std::string& path, std::string_view bytes, bool replace
         failure = {IgcWriteStage::Open, e};
         return -1;
     }
+    if (replace) temp.copy_mode_of(path);
     if (const int e = temp.write_all(bytes); e != 0) {
         failure = {IgcWriteStage::Write, e};
         return -1;

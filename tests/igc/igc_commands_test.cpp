@@ -203,6 +203,7 @@ TEST(IgcWriteTrack, ExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     Fixture f;
     const std::string path = f.folder.file("x.igc");
     igc_test::write_file(path, "old content");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     f.ui.format_answers.push_back(good_fields());
     f.ui.file_answers.push_back(path);
     EXPECT_EQ(write_igc_track(f.app), 0);  // Cancel
@@ -215,6 +216,9 @@ TEST(IgcWriteTrack, ExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     f.ui.box_answers.push_back(kBoxOk);
     EXPECT_EQ(write_igc_track(f.app), 40);
     EXPECT_EQ(read_file(path).substr(0, 4), "AXZT");
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(f.folder.names(), std::vector<std::string>{"x.igc"});
 }
 
 // A write that fails half way leaves neither a truncated file nor a damaged old one.
