@@ -8,10 +8,12 @@
 #include "core/app/boxes.h"
 #include "core/batch/command_line.h"
 #include "core/batch/job_targets.h"
+#include "core/batch/log_file_open.h"
 #include "core/batch/relay.h"
 #include "core/batch/track_save.h"
 #include "core/jobs/completion.h"
 #include "core/jobs/dispatch.h"
+#include "core/model/track_install.h"
 #include "formats/igc/igc_batch.h"
 
 namespace zk {
@@ -23,17 +25,6 @@ constexpr std::string_view kDownloadCaption = "Download track log";
 bool is_track_job(int job) {
     return job == kJobKmlLog || job == kJobOziLog || job == kJobIgcLog || job == kJobMpsLog ||
            job == kJobCompLog;
-}
-
-// The track is cleared when a new download starts (the unsaved-track question
-// is not asked in a batch run).
-void clear_track_for_download(TrackLog& track) {
-    track.points.clear();
-    track.raw_igc.clear();
-    track.raw_dump.clear();
-    track.trusted_download = 0;
-    track.saved = 0;
-    track.has_pressure_altitude = 0;
 }
 
 // Starts the device job; 0 when its worker runs, -1 after the dispatcher's box.
@@ -131,12 +122,17 @@ int batch_start(App& app) {
     int started = 0;  // 1 started, 0 nothing to start, -1 failed
     if (target.access >= 0) {
         if (is_track_job(record.job)) {
-            clear_track_for_download(app.track);
+            track_clear(app.track);  // the unsaved-track question is not asked in a batch run
         }
         if (record.job == kJobWriteWaypoints || record.job == kJobWriteWaypoints2) {
             relay_start_waypoint_clock(app);
         }
         started = start_device_job(app, target, completion_for(record.job)) == 0 ? 1 : -1;
+    } else if (record.job == kJobOpenLog) {
+        // The program stays open with the track; a failed read counts as a failure.
+        if (open_batch_log_file(app, record.file_name) < 0) {
+            started = -1;
+        }
     }
     if (started > 0) {
         record.transfer_started = true;

@@ -58,9 +58,18 @@ int HeadlessUi::box(BoxKind kind, std::string_view text, std::string_view captio
     return answer;
 }
 
-void HeadlessUi::set_status(std::string_view text) { line(out_, {}, text); }
+// A cleared line prints nothing: the log shows what was said, not what was erased.
+void HeadlessUi::set_status(std::string_view text) {
+    if (!text.empty()) {
+        line(out_, {}, text);
+    }
+}
 
-void HeadlessUi::set_detail(std::string_view text) { line(out_, {}, text); }
+void HeadlessUi::set_detail(std::string_view text) {
+    if (!text.empty()) {
+        line(out_, {}, text);
+    }
+}
 
 void HeadlessUi::post(std::function<void()> task) {
     {
