@@ -129,7 +129,7 @@ TEST(IgcSecurity, RecordLayoutForKnownPermutations) {
     uint64_t reversed = 0;
     for (int n = 0; n < 64; ++n) reversed |= ((value >> n) & 1U) << (63 - n);
 
-    const auto key = [byte](bool reverse) {
+    const auto key = [&](bool reverse) {
         IgcKey k;
         k.signature_byte = byte;
         for (std::size_t n = 0; n < 64; ++n) k.permutation[n] = static_cast<uint8_t>(reverse ? 63 - n : n);
