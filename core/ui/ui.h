@@ -77,6 +77,37 @@ struct FileRequest {
     std::string file_name;  // suggested name
 };
 
+// Open and save dialogs with a list of filters, e.g. label "Ozi files (*.plt)"
+// with pattern "*.plt"; filter_index counts from 1 in both directions.
+struct FileFilter {
+    std::string label;
+    std::string pattern;
+};
+struct FilteredFileRequest {
+    std::string title;
+    std::vector<FileFilter> filters;
+    int filter_index = 1;  // preselected
+    std::string folder;
+    std::string file_name;
+};
+struct FilteredFileAnswer {
+    std::string path;
+    int filter_index = 1;  // the filter chosen when the dialog closed
+};
+
+// "Set additional csv parameters": the column switches and the typed window lengths.
+struct CsvParameterFields {
+    bool absolute_time = false, elapsed_time = false, distance_from_start = false, accumulated_distance = false;
+    std::string speed_seconds, vario_seconds, bearing_seconds;
+    bool bearing_400 = false;
+};
+
+// Answers of "Modify waypoint ID".
+enum class WaypointIdChoice { Yes, YesToAll, Skip, Cancel };
+
+// Answers of the "File already exists" dialog of the logbook save.
+enum class ExistingFileChoice { Append, Overwrite, Cancel };
+
 class Ui {
 public:
     virtual ~Ui() = default;
@@ -124,6 +155,52 @@ public:
     // A batch run with a hidden or minimised window must show it normally now
     // (its save failed and the program stays open for the user).
     virtual void show_main_window() {}
+
+    // "File already exists" when saving to a logbook file: "&Append",
+    // "&Overwrite" or "&Cancel".
+    virtual ExistingFileChoice existing_file_dialog(std::string_view /*file_name*/) {
+        return ExistingFileChoice::Cancel;
+    }
+    // "Select track": one row per track of a file, the first preselected.
+    // Returns the chosen row, -1 when cancelled, -2 when OK was pressed with no row chosen.
+    virtual int select_track_dialog(const std::vector<std::string>& rows) { return rows.empty() ? -2 : 0; }
+    // Open dialog with multiple selection: the chosen paths (possibly none),
+    // or nothing when cancelled.
+    virtual std::optional<std::vector<std::string>> choose_open_files(const FileRequest&) { return std::nullopt; }
+
+    // Filtered open and save dialogs. Without an implementation of their own they
+    // fall back to the single-type dialogs with the preselected filter.
+    virtual std::optional<FilteredFileAnswer> choose_open_file_filtered(const FilteredFileRequest& request) {
+        return filtered_fallback(request, false);
+    }
+    virtual std::optional<FilteredFileAnswer> choose_save_file_filtered(const FilteredFileRequest& request) {
+        return filtered_fallback(request, true);
+    }
+    // "Set additional csv parameters": on OK calls accept with the typed values and
+    // closes only when it returns true. Returns false when cancelled.
+    virtual bool csv_parameters_dialog(CsvParameterFields& /*fields*/,
+                                       const std::function<bool(const CsvParameterFields&)>& /*accept*/) {
+        return false;
+    }
+    // "Modify waypoint ID" for an identifier read from a file that needs changing.
+    virtual WaypointIdChoice modify_waypoint_id_dialog(std::string_view /*id*/) { return WaypointIdChoice::Cancel; }
+
+private:
+    std::optional<FilteredFileAnswer> filtered_fallback(const FilteredFileRequest& request, bool save) {
+        FileRequest single;
+        single.title = request.title;
+        single.folder = request.folder;
+        single.file_name = request.file_name;
+        const int index = request.filter_index;
+        if (index >= 1 && index <= static_cast<int>(request.filters.size())) {
+            const FileFilter& filter = request.filters[static_cast<std::size_t>(index - 1)];
+            single.type_name = filter.label;
+            single.extension = filter.pattern.size() > 1 && filter.pattern != "*.*" ? filter.pattern.substr(1) : "";
+        }
+        std::optional<std::string> path = save ? choose_save_file(single) : choose_open_file(single);
+        if (!path) return std::nullopt;
+        return FilteredFileAnswer{std::move(*path), index};
+    }
 };
 
 }  // namespace zk

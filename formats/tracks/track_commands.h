@@ -1,0 +1,34 @@
+// The menu commands that choose a track log format by file type, the CSV
+// settings dialog, and the reader lookup of the command line's LOGFILE job.
+#pragma once
+
+#include <string_view>
+
+namespace zk {
+
+struct App;
+struct TrackRead;
+
+// "&Open log\tCtrl+O". Returns the number of positions installed, 0 otherwise.
+int open_track_file(App& app);
+
+// "Save log &As...". Returns the number of positions written, 0 otherwise.
+int save_track_file(App& app);
+
+// "Set .csv parameters": the dialog "Set additional csv parameters". Returns
+// true when the settings were changed.
+bool set_csv_parameters(App& app);
+
+// Reads the file text of one track type by its lower-case extension (".plt",
+// ".gpx", ...). Returns the positions (0 after the reader's message), or -1
+// when this build has no reader for the extension (nothing shown). For ".igc"
+// out.pressure is set and raw_igc holds the file's text.
+int read_track_by_extension(App& app, std::string_view extension, std::string_view text, TrackRead& out);
+
+// Reads a track log file by its extension and installs it: the command line's
+// LOGFILE job. Status "%d positions read (Signature ignored)" or "No positions
+// found". Returns the positions installed, 0 when none, -1 after an error box
+// (an unreadable file or a type this build cannot read).
+int open_track_file_by_name(App& app, const std::string& path);
+
+}  // namespace zk
