@@ -242,7 +242,8 @@ std::unique_ptr<Instrument> make_flytec_instrument() {
     config.stall_before_line = env_number("ZK_FLYTEC_STALL_LINE", -1);
     config.stall_ms = env_number("ZK_FLYTEC_STALL_MS", 2500);
     config.hang_up_after_bytes = env_number("ZK_FLYTEC_HANG_UP_AFTER", -1);
-    for (const auto path : split(env("ZK_FLYTEC_FLIGHTS", ""), ':')) {
+    const std::string flight_files = env("ZK_FLYTEC_FLIGHTS", "");
+    for (const std::string_view path : split(flight_files, ':')) {
         if (path.empty()) continue;
         std::ifstream in{std::string(path), std::ios::binary};
         std::ostringstream text;
