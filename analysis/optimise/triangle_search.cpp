@@ -239,6 +239,16 @@ void worker(Shared& shared, TriangleHit& flat, TriangleHit& fai) {
 
 }  // namespace
 
+int32_t greatest_detour(const DistanceWorkspace& ws, int k, int l, int& m) {
+    m = k;
+    if (l <= k + 1) {
+        return -1;
+    }
+    const int32_t sum = flat_kernel(ws.row(k), ws.row(l), k + 1, l);
+    m = last_match(ws.row(k), ws.row(l), k + 1, l, sum, false, 0);
+    return sum;
+}
+
 TriangleSearchResult search_triangles(const DistanceWorkspace& ws, const TriangleSearchOptions& options) {
     TriangleSearchResult result;
     const int n = ws.sample_count();

@@ -40,6 +40,10 @@ struct TriangleSearchOptions {
     int threads = 0;  // 0: one per core
 };
 
+// Greatest D(k, m) + D(m, l) over k < m < l, with the last m that attains it;
+// -1 (and m = k) when there is no m between.
+int32_t greatest_detour(const DistanceWorkspace& ws, int k, int l, int& m);
+
 // Finds the candidates a plain scan over k, l, m (keeping the later one on
 // equal values) would end with, for the flat and, independently, the FAI test.
 TriangleSearchResult search_triangles(const DistanceWorkspace& ws, const TriangleSearchOptions& options);
