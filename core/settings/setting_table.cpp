@@ -79,6 +79,9 @@ const std::vector<SettingDef>& setting_table() {
         {"IgcSignaturePermutation", T::Text, 129,
          "1A0F1E372E3D1C26160B100D2B01300731040C3A212F142D323319020334091511242A231B203B253C18350E1D1708050036273F281F292C0A38390612133E22",
          0},
+        // Key material of the logbook KML track hash: 17 characters from which the
+        // key text is built (each character's code plus its position).
+        {"KmlHashKey", T::Text, 18, "ZDLQN<EXDF=K5A7P;", 0},
     };
     return table;
 }
