@@ -29,19 +29,19 @@ int igc_flight_number(const std::string& text) {
 }
 
 std::optional<IgcSaveTarget> igc_choose_save_target(App& app, const std::string& proposal) {
-    FileRequest request;
+    FilteredFileRequest request;
     request.title = "Save track log";
-    request.type_name = "IGC track log files";
-    request.extension = ".igc";
+    request.filters.push_back({"IGC track log files (*.igc)", "*.igc"});
+    if (proposal.empty()) request.filters.push_back({"All Files", "*.*"});
     request.folder = app.settings.text("IgcDir");
     request.file_name = proposal;
-    const std::optional<std::string> chosen = app.ui->choose_save_file(request);
-    if (!chosen || chosen->empty()) return std::nullopt;
+    const std::optional<FilteredFileAnswer> chosen = app.ui->choose_save_file_filtered(request);
+    if (!chosen || chosen->path.empty()) return std::nullopt;
     IgcSaveTarget target;
-    target.path = *chosen;
+    target.path = chosen->path;
     const std::size_t slash = target.path.rfind('/');
     const std::string name = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
-    if (name.find('.') == std::string::npos) {
+    if (chosen->filter_index == 1 && name.find('.') == std::string::npos) {
         if (target.path.size() > kMaxTypedPath) {
             error_box(app, "Too long file name", "Error opening file");
             return std::nullopt;

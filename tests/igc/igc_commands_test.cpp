@@ -28,6 +28,20 @@ public:
     std::deque<IgcRawSaveFields> raw_answers;
     std::vector<IgcFormatFields> format_shown;
     std::vector<IgcRawSaveFields> raw_shown;
+    std::deque<int> filter_answers;  // filter chosen with each file answer, 1 when none queued
+    std::vector<FilteredFileRequest> save_requests;
+
+    std::optional<FilteredFileAnswer> choose_save_file_filtered(const FilteredFileRequest& request) override {
+        save_requests.push_back(request);
+        if (file_answers.empty()) return std::nullopt;
+        FilteredFileAnswer answer{file_answers.front(), 1};
+        file_answers.pop_front();
+        if (!filter_answers.empty()) {
+            answer.filter_index = filter_answers.front();
+            filter_answers.pop_front();
+        }
+        return answer;
+    }
 
     bool igc_format_dialog(IgcFormatFields& fields,
                            const std::function<bool(const IgcFormatFields&)>& accept) override {
@@ -102,9 +116,13 @@ TEST(IgcWriteTrack, SavesSignedFileAndRemembersTheDialog) {
     EXPECT_NE(text.find("AXZTABC Test instrument\r\n"), std::string::npos);
     EXPECT_EQ(igc_check_security(text, *igc_key_from_settings(f.app.settings)), IgcSecurity::Passed);
 
-    ASSERT_EQ(f.ui.file_requests.size(), 1U);
-    EXPECT_EQ(f.ui.file_requests[0].file_name, "2010-04-01-XZT-ABC-12.igc");
-    EXPECT_EQ(f.ui.file_requests[0].title, "Save track log");
+    ASSERT_EQ(f.ui.save_requests.size(), 1U);
+    const FilteredFileRequest& request = f.ui.save_requests[0];
+    EXPECT_EQ(request.file_name, "2010-04-01-XZT-ABC-12.igc");
+    EXPECT_EQ(request.title, "Save track log");
+    ASSERT_EQ(request.filters.size(), 1U);  // a proposed name offers IGC files only
+    EXPECT_EQ(request.filters[0].label, "IGC track log files (*.igc)");
+    EXPECT_EQ(request.filters[0].pattern, "*.igc");
     EXPECT_TRUE(f.ui.boxes.empty()) << f.ui.last_box_text();
     EXPECT_EQ(f.ui.last_status(), "40 positions written");
     EXPECT_EQ(f.app.track.saved, 1);
@@ -126,9 +144,33 @@ TEST(IgcWriteTrack, SavesSignedFileAndRemembersTheDialog) {
     ASSERT_EQ(write_igc_track(f.app), 40);
     EXPECT_EQ(f.ui.format_shown.back().pilot, "Jo Pilot");
     EXPECT_TRUE(f.ui.format_shown.back().long_name);
-    EXPECT_EQ(f.ui.file_requests.back().file_name, "041XABCC.igc");
+    EXPECT_EQ(f.ui.save_requests.back().file_name, "041XABCC.igc");
     EXPECT_NE(read_file(f.folder.file("second.igc")).find("I013638ENL\r\n"), std::string::npos);
     EXPECT_EQ(f.app.settings.number("IgcAddEnl"), 1);
+}
+
+// Without a proposed name "All Files" is offered too; a name typed under it
+// keeps its form.
+TEST(IgcWriteTrack, NoNameProposedOffersAllFiles) {
+    Fixture f;
+    IgcFormatFields fields = good_fields();
+    fields.long_name = false;
+    f.ui.format_answers.push_back(fields);
+    f.ui.file_answers.push_back(f.folder.file("plain"));
+    f.ui.filter_answers.push_back(2);
+    ASSERT_EQ(write_igc_track(f.app), 40);
+    ASSERT_EQ(f.ui.save_requests.size(), 1U);
+    EXPECT_EQ(f.ui.save_requests[0].file_name, "");
+    ASSERT_EQ(f.ui.save_requests[0].filters.size(), 2U);
+    EXPECT_EQ(f.ui.save_requests[0].filters[1].label, "All Files");
+    EXPECT_EQ(f.ui.save_requests[0].filters[1].pattern, "*.*");
+    EXPECT_EQ(f.folder.names(), std::vector<std::string>{"plain"});
+    EXPECT_EQ(f.app.settings.number("IgcSaveMask"), 1);
+
+    f.ui.format_answers.push_back(fields);
+    f.ui.file_answers.push_back(f.folder.path() + "/" + std::string(250, 'n'));
+    EXPECT_EQ(write_igc_track(f.app), 0);
+    EXPECT_EQ(f.ui.box_texts(), std::vector<std::string>{"Error opening file: Too long file name"});
 }
 
 TEST(IgcWriteTrack, DialogChecksKeepTheDialogOpen) {
@@ -281,7 +323,7 @@ TEST(IgcSaveRaw, WritesTheInstrumentTextUnchanged) {
     EXPECT_EQ(f.ui.raw_shown[0].flight_number, "1");
     EXPECT_FALSE(f.ui.raw_shown[0].long_name);
     EXPECT_TRUE(f.ui.raw_shown[0].short_name);  // the default mask 5
-    EXPECT_EQ(f.ui.file_requests.back().file_name, "2019-06-15-XSD-GPB-03.igc");
+    EXPECT_EQ(f.ui.save_requests.back().file_name, "2019-06-15-XSD-GPB-03.igc");
     EXPECT_EQ(f.ui.box_texts(), (std::vector<std::string>{"IGC file parameter check: Missing flight number",
                                                           "IGC file parameter check: Flight number out of range"}));
     EXPECT_EQ(f.app.settings.text("IgcFlightNo"), "3");
