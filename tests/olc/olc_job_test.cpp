@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "analysis/olc/olc_job.h"
+#include "analysis/olc/olc_save.h"
+#include "analysis/geodesy/time_base.h"
 #include "analysis/olc/olc_search.h"
 #include "analysis/optimise/triangle_search.h"
 #include "tests/optimise/track_shapes.h"
@@ -70,8 +72,26 @@ TEST(OlcJob, FaiTriangleFlightRunsToItsClaim) {
     EXPECT_EQ(r.claim[0], r.fai_triangle.start);
     EXPECT_EQ(r.claim[4], r.fai_triangle.finish);
     EXPECT_GT(r.free_distance.score, 0.0);
+
+    OlcUserInfo user;
+    user.first_name = "A";
+    user.last_name = "B";
+    user.birth_date = "01.01.70";
+    user.glider_type = "G";
+    user.start_place = "S";
+    user.flight_number = "10";
+    OlcClaim claim = prepare_olc_claim(job, user, nullptr);
+    EXPECT_EQ(claim.error, "");
+    EXPECT_EQ(claim.file_name, olc_igc_file_name(date_from_timestamp(track.front().time), 10, false, nullptr));
+    EXPECT_EQ(claim.file_name.substr(3), "X000A");
+    EXPECT_EQ(claim.query.rfind("OLCvnolc=A&na=B&geb=01.01.70&gty=G&sta=S&gid=&klasse=3&igcfn=", 0), 0U)
+        << claim.query;
+    user.flight_number = "36";
+    EXPECT_EQ(prepare_olc_claim(job, user, nullptr).error, "Flight number out of range");
+
     job.halt();
     EXPECT_FALSE(job.save_allowed());
+    EXPECT_TRUE(prepare_olc_claim(job, user, nullptr).refused);
     EXPECT_TRUE(wait_for([&] { return job.thread_ended(); }));
 }
 
