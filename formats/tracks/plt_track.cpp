@@ -50,15 +50,22 @@ int read_plt_track(App& app, std::string_view text, TrackRead& out) {
     if (trim_blanks(lines[1]) != "WGS 84") return fail("Bad map datum line (2)");
     if (lines.size() < 6) return fail("Missing line(s)");
     int64_t count = 0;
-    if (!parse_whole(lines[5], count) || count <= 0) return bad_line(5);
-    if (lines.size() < 6 + static_cast<std::size_t>(count)) return fail("Missing line(s)");
+    if (!parse_whole(lines[5], count) || count < 0) return bad_line(5);
+    // Other programs write 0 here and leave the count to the point lines that follow.
+    std::size_t end = lines.size();
+    while (count == 0 && end > 6 && trim_blanks(lines[end - 1]).empty()) --end;
+    if (count > 0) {
+        if (lines.size() - 6 < static_cast<std::size_t>(count)) return fail("Missing line(s)");
+        end = 6 + static_cast<std::size_t>(count);
+    }
+    if (end == 6) return bad_line(5);
     try {
-        out.points.reserve(static_cast<std::size_t>(count));
+        out.points.reserve(end - 6);
     } catch (const std::bad_alloc&) {
         system_error_box(app, "Track log memory allocation", ENOMEM);
         return 0;
     }
-    for (std::size_t i = 6; i < 6 + static_cast<std::size_t>(count); ++i) {
+    for (std::size_t i = 6; i < end; ++i) {
         const std::vector<std::string_view> f = split_fields(lines[i], ',');
         double lat = 0, lon = 0, feet = 0, date = 0;
         if (f.size() < 5 || !parse_number(f[0], lat) || !parse_number(f[1], lon) || !parse_number(f[3], feet) ||

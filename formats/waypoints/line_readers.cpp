@@ -142,8 +142,10 @@ int read_ozi_waypoints(WaypointReadContext& context, std::string_view text, std:
                           if (f.size() < 6) return LineResult::Bad;
                           double lat = 0, lon = 0, date = 0;
                           int64_t symbol = 0;
+                          // An empty date counts as 0, as other programs write it for "no date".
+                          const bool dated = !trim_blanks(f[4]).empty();
                           if (!parse_number(f[2], lat) || !parse_number(f[3], lon) || !set_position(w, lat, lon) ||
-                              !parse_number(f[4], date) || !parse_whole(f[5], symbol)) {
+                              (dated && !parse_number(f[4], date)) || !parse_whole(f[5], symbol)) {
                               return LineResult::Bad;
                           }
                           if (date == 0) {

@@ -1,0 +1,151 @@
+// Shared by the track and waypoint file tests: a scripted Ui with the file
+// dialogs' extra questions, temporary folders, files and the peer programs.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/ui/scripted_ui.h"
+
+namespace zk::format_test {
+
+// ScriptedUi plus the dialogs of the file formats.
+class FormatUi : public ScriptedUi {
+public:
+    std::deque<WaypointIdChoice> id_answers;  // empty: Cancel
+    std::vector<std::string> id_questions;
+    int select_track_answer = 0;
+    std::vector<std::vector<std::string>> select_track_rows;
+    std::deque<CsvParameterFields> csv_answers;  // offered in turn until one is accepted
+
+    WaypointIdChoice modify_waypoint_id_dialog(std::string_view id) override {
+        id_questions.emplace_back(id);
+        if (id_answers.empty()) return WaypointIdChoice::Cancel;
+        const WaypointIdChoice answer = id_answers.front();
+        id_answers.pop_front();
+        return answer;
+    }
+    int select_track_dialog(const std::vector<std::string>& rows) override {
+        select_track_rows.push_back(rows);
+        return select_track_answer;
+    }
+    bool csv_parameters_dialog(CsvParameterFields& fields,
+                               const std::function<bool(const CsvParameterFields&)>& accept) override {
+        while (!csv_answers.empty()) {
+            const CsvParameterFields typed = csv_answers.front();
+            csv_answers.pop_front();
+            if (accept(typed)) {
+                fields = typed;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+inline std::string shared_flight(const std::string& name) { return std::string(ZK_SHARED_DIR) + "/flights/" + name; }
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/zk-formats-XXXXXX";
+        path_ = ::mkdtemp(pattern.data());
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
+    }
+
+private:
+    std::string path_;
+};
+
+struct CommandResult {
+    int exit_code = -1;
+    std::string output;
+};
+
+inline CommandResult run_command(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+inline bool program_available(const std::string& name) {
+    return run_command("command -v " + name + " >/dev/null 2>&1 && echo yes").output == "yes\n";
+}
+
+// gpsbabel's unicsv rows (after the header) as fields.
+inline std::vector<std::vector<std::string>> unicsv_rows(const std::string& text, std::vector<std::string>& header) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        std::string field;
+        bool quoted = false;
+        for (const char c : line) {
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ',' && !quoted) {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field.push_back(c);
+            }
+        }
+        fields.push_back(field);
+        if (first) {
+            header = fields;
+            first = false;
+        } else {
+            rows.push_back(fields);
+        }
+    }
+    return rows;
+}
+
+inline int column(const std::vector<std::string>& header, const std::string& name) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (header[i] == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace zk::format_test
