@@ -65,10 +65,14 @@ Emulator::~Emulator() { stop(); }
 
 int Emulator::start() {
     char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
         error_ = std::string("openpty: ") + std::strerror(errno);
         return -1;
     }
+    master_ = master;
+    slave_ = slave;
     slave_path_ = name;
     // No echo, no line editing, no CR/LF translation until the program sets its own.
     termios tio{};
@@ -85,9 +89,7 @@ int Emulator::start() {
     }
     if (::symlink(slave_path_.c_str(), link_path_.c_str()) != 0) {
         error_ = "symlink " + link_path_ + ": " + std::strerror(errno);
-        ::close(master_);
-        ::close(slave_);
-        master_ = slave_ = -1;
+        close_terminal();
         return -1;
     }
     stopping_ = false;
@@ -101,9 +103,7 @@ void Emulator::stop() {
         thread_.join();
     }
     const std::lock_guard lock(out_mutex_);
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
-    master_ = slave_ = -1;
+    close_terminal();
     if (!slave_path_.empty()) {
         std::error_code ec;
         if (std::filesystem::is_symlink(link_path_, ec) &&
@@ -111,6 +111,13 @@ void Emulator::stop() {
             std::filesystem::remove(link_path_, ec);
         }
     }
+}
+
+void Emulator::close_terminal() {
+    const int master = master_.exchange(-1);
+    const int slave = slave_.exchange(-1);
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
 }
 
 void Emulator::run() {
@@ -121,17 +128,19 @@ void Emulator::run() {
         if (hung_up_) {
             // Let the program take what is already on the line (at most 1 s), then
             // drop both ends so that its next read or write fails.
+            // Bytes just written may still be on their way into the terminal's
+            // queue, so the queue is trusted only after a short while.
             if (!hang_up_seen) hang_up_seen = Clock::now();
+            const auto since = Clock::now() - *hang_up_seen;
             int waiting = 0;
-            if (::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0 &&
-                Clock::now() - *hang_up_seen < std::chrono::seconds(1)) {
+            const bool queue_known = ::ioctl(slave_, FIONREAD, &waiting) == 0;
+            if (since < std::chrono::seconds(1) &&
+                (since < std::chrono::milliseconds(100) || (queue_known && waiting > 0))) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
                 continue;
             }
             const std::lock_guard lock(out_mutex_);
-            if (master_ >= 0) ::close(master_);
-            if (slave_ >= 0) ::close(slave_);
-            master_ = slave_ = -1;
+            close_terminal();
             return;
         }
         pollfd p{master_, POLLIN, 0};

@@ -103,7 +103,7 @@ public:
 private:
     void run();
     void write_all(std::span<const uint8_t> bytes, bool paced);
-    void hang_up();
+    void close_terminal();
     int pacing_baud() const;
 
     std::unique_ptr<Instrument> instrument_;
@@ -111,8 +111,8 @@ private:
     std::string slave_path_;
     std::string error_;
     std::atomic<int> baud_;
-    int master_ = -1;
-    int slave_ = -1;  // kept open so the line survives the program closing it
+    std::atomic<int> master_{-1};
+    std::atomic<int> slave_{-1};  // kept open so the line survives the program closing it
 
     mutable std::mutex out_mutex_;  // one output at a time; guards the faults
     std::vector<uint8_t> noise_;

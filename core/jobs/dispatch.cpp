@@ -18,16 +18,8 @@ const DispatchTable& table_of(const App& app) {
     return app.jobs.table != nullptr ? *app.jobs.table : standard_dispatch_table();
 }
 
-// The worker thread: the worker, then the completion callback, then the end.
-void run_job(std::unique_ptr<DeviceJob> job, WorkerFn worker) {
-    job->result = worker(*job);
-    if (job->on_complete) {
-        job->on_complete(*job);
-    } else if (job->remote == nullptr) {
-        job->app->jobs.transfer_busy = 0;
-    }
-    end_job(*job);
-}
+// The worker thread owns its job block until the thread ends.
+void run_job(std::unique_ptr<DeviceJob> job, WorkerFn worker) { run_worker(*job, worker); }
 
 void raise_abort(DeviceJob& job) {
     job.abort_requested = 1;
@@ -97,15 +89,27 @@ int dispatch_job(App& app, int access, int protocol, int parameter, CompletionFn
 
     app.jobs.current_job = job.get();
     app.jobs.abort_hook = &raise_abort;
+    app.jobs.transfer_busy = 1;
     try {
         app.jobs.worker = std::thread(run_job, std::move(job), worker);
     } catch (const std::system_error&) {
         app.jobs.current_job = nullptr;
+        app.jobs.transfer_busy = 0;
         lock.unlock();
         error_box(app, "Could not create GPS access thread", "API32 call");
         return -1;
     }
     return 0;
+}
+
+void run_worker(DeviceJob& job, WorkerFn worker) {
+    job.result = worker(job);
+    if (job.on_complete) {
+        job.on_complete(job);
+    } else if (job.remote == nullptr) {
+        job.app->jobs.transfer_busy = 0;
+    }
+    end_job(job);
 }
 
 int request_abort(App& app) {

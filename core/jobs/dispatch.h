@@ -34,7 +34,9 @@ const DispatchTable& standard_dispatch_table();
 // worker runs (the job then owns data), or -1 after one error box captioned
 // "GPS access" ("Bad access type", "Bad protocol type", "Unsupported access
 // function", "Port/USB is being used"); data is then left untouched with the
-// caller. The caller sets app.jobs.transfer_busy to 1 when 0 comes back.
+// caller. A started job sets app.jobs.transfer_busy to 1 before its worker runs,
+// so that even a worker that ends at once hands its result over; callers must
+// not set the flag themselves after 0 comes back (the job may already be over).
 // Uses app.jobs.table when set (tests), else standard_dispatch_table().
 int dispatch_job(App& app, int access, int protocol, int parameter, CompletionFn on_complete,
                  JobData&& data = {}, int32_t count = -1);
@@ -48,6 +50,12 @@ int request_abort(App& app);
 // worker thread after the worker and the completion callback; the command
 // server calls it for the jobs it runs itself.
 void end_job(DeviceJob& job);
+
+// Runs a worker on the calling thread the way a dispatched job runs: the
+// worker, its result into job.result, the completion callback (or, for a local
+// job without one, transfer_busy := 0), then end_job. The command server uses it
+// for its own jobs (job.remote set), which bypass the one-job rule.
+void run_worker(DeviceJob& job, WorkerFn worker);
 
 // Waits until no job is registered, at most timeout_ms. True when none is left.
 bool wait_for_job_end(App& app, int timeout_ms);

@@ -94,11 +94,8 @@ protected:
     }
     ~DispatchTest() override { wait_for_job_end(app, 5000); }
 
-    // As a menu command does it: busy only when the dispatch succeeded.
     int start(int access, int protocol, int parameter, CompletionFn done = {}, JobData data = {}) {
-        const int r = dispatch_job(app, access, protocol, parameter, std::move(done), std::move(data));
-        if (r == 0) app.jobs.transfer_busy = 1;
-        return r;
+        return dispatch_job(app, access, protocol, parameter, std::move(done), std::move(data));
     }
 
     ScriptedUi ui;
@@ -270,19 +267,27 @@ public:
     std::vector<std::string> lines;
 };
 
+int reporting_worker(DeviceJob& job) {
+    report_status(job, "Block % of %", {3, 12});
+    report_detail(job, "Flytec 6030");
+    report_error(job, "E202 COM port read error", "Read track log");
+    return -1;
+}
+
 TEST_F(DispatchTest, RemoteJobReportsToItsClient) {
     RecordingSink sink;
     DeviceJob job;
     job.app = &app;
     job.remote = &sink;
-    report_status(job, "Block % of %", {3, 12});
-    report_detail(job, "Flytec 6030");
-    report_error(job, "E202 COM port read error", "Read track log");
-    end_job(job);
+    app.jobs.transfer_busy = 1;  // a command of the window is busy meanwhile
+    run_worker(job, &reporting_worker);
+    EXPECT_EQ(job.result, -1);
     EXPECT_EQ(sink.lines, (std::vector<std::string>{"S:Block 3 of 12", "D:Flytec 6030",
                                                     "E:Read track log:E202 COM port read error", "end"}));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_TRUE(ui.statuses.empty());
+    EXPECT_EQ(app.jobs.transfer_busy, 1) << "a server job leaves the window's flag alone";
+    app.jobs.transfer_busy = 0;
 }
 
 TEST(JobStateTest, ClosingTheApplicationStopsARunningJob) {

@@ -180,7 +180,7 @@ TEST_F(SerialTest, AbortDuringConnectRetriesEndsTheJobQuickly) {
     app.jobs.table = &table;
     app.settings.set_text("PortName", (dir / "absent").string());
     ASSERT_EQ(dispatch_job(app, kAccessReadTrackLog, kProtocolFlytec, 0, {}), 0);
-    app.jobs.transfer_busy = 1;
+    EXPECT_EQ(app.jobs.transfer_busy, 1);
     std::this_thread::sleep_for(300ms);  // inside the first pause
     const auto asked = Clock::now();
     ASSERT_EQ(request_abort(app), 0);
