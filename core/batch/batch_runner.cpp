@@ -1,5 +1,9 @@
 #include "core/batch/batch_runner.h"
 
+#include <fstream>
+#include <span>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +19,9 @@
 #include "core/jobs/dispatch.h"
 #include "core/model/track_install.h"
 #include "formats/igc/igc_batch.h"
+#include "formats/kml/kml_file.h"
+#include "formats/kml/kml_read.h"
+#include "formats/tracks/track_writers.h"
 
 namespace zk {
 
@@ -90,15 +97,63 @@ int save_igc(App& app) {
     }
 }
 
+int kml_bytes(App& app, std::span<const TrackPoint> points, std::string& bytes) {
+    KmlFileFacts facts;
+    facts.sign = app.track.trusted_download != 0;
+    facts.utc = app.track.utc_times != 0;
+    facts.pressure_altitude = app.track.has_pressure_altitude != 0;
+    if (!app.track.instrument_description.empty()) {
+        facts.instrument = app.track.instrument_description;
+    }
+    return kml_file_text(app, points, facts, bytes);
+}
+
+int plt_bytes(App&, std::span<const TrackPoint> points, std::string& bytes) {
+    bytes = format_plt_track(points, system_time_now());
+    return 0;
+}
+
+int mps_bytes(App&, std::span<const TrackPoint> points, std::string& bytes) {
+    bytes = format_mps_file(points, {});
+    return 0;
+}
+
 // Saves what the transfer brought; -1 when the save failed.
 int save_result(App& app) {
+    int saved = kTrackSaved;
     switch (app.batch->job) {
     case kJobIgcLog:
         return save_igc(app);
+    case kJobKmlLog:
+        saved = save_batch_track(app, kml_bytes);
+        break;
+    case kJobOziLog:
+        saved = save_batch_track(app, plt_bytes);
+        break;
+    case kJobMpsLog:
+        saved = save_batch_track(app, mps_bytes);
+        break;
     default:
         // Jobs whose output format this build lacks are refused by the parser.
-        return 0;
+        break;
     }
+    return saved == kTrackSaveFailed ? -1 : 0;
+}
+
+// CHKKML: the exit code tells the caller whether the logbook's hash verified
+// (1 = verified, 0 = not verified or not readable).
+void check_kml_signature(App& app) {
+    const BatchRecord& record = *app.batch;
+    std::ifstream in(record.file_name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    KmlTrackRead read;
+    if (!in || read_kml_track(app, text.str(), record.window_mode == kWindowHidden, read) <= 0) {
+        app.ui->set_status("No positions found");
+        app.jobs.last_transfer_failed = 0;
+        return;
+    }
+    app.jobs.last_transfer_failed = read.signature == kKmlSignatureVerified ? 1 : 0;
 }
 
 }  // namespace
@@ -128,6 +183,9 @@ int batch_start(App& app) {
             relay_start_waypoint_clock(app);
         }
         started = start_device_job(app, target, completion_for(record.job)) == 0 ? 1 : -1;
+    } else if (record.job == kJobCheckKml) {
+        check_kml_signature(app);
+        return -1;  // the check ends the program
     } else if (record.job == kJobOpenLog) {
         // The program stays open with the track; a failed read counts as a failure.
         if (open_batch_log_file(app, record.file_name) < 0) {

@@ -7,6 +7,8 @@ namespace zk {
 struct App;
 struct BatchRecord;
 
+// The value of the keyword is a base name: IGC2KML=flight reads flight.igc and
+// writes flight.kml (an existing one only with OVERWRITE).
 // Returns 0 when the KML file was written, -1 after an error box.
 int run_parser_conversion(App& app, const BatchRecord& record);
 

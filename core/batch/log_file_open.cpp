@@ -11,15 +11,14 @@
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "core/batch/command_line.h"
+#include "core/model/track_install.h"
 #include "formats/igc/igc_commands.h"
+#include "formats/kml/kml_read.h"
+#include "formats/tracks/track_readers.h"
 
 namespace zk {
 
 namespace {
-
-// Track file extensions a batch run opens; the readers this build lacks say so.
-constexpr std::array<std::string_view, 9> kTrackExtensions{".kml", ".plt", ".dat", ".tnc", ".mps",
-                                                           ".log", ".igc", ".gpx", ".csv"};
 
 int read_whole_file(App& app, const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -33,21 +32,45 @@ int read_whole_file(App& app, const std::string& path, std::string& text) {
     return 0;
 }
 
-int open_igc(App& app, const std::string& path) {
-    std::string text;
-    if (read_whole_file(app, path, text) != 0) {
-        return -1;
-    }
-    // The file's text stays beside the positions for the raw-buffer commands.
-    const int installed = igc_open_track(app, text, path);
+// The readers that produce positions and facts for the track installer.
+using TrackReader = int (*)(App&, std::string_view, TrackRead&);
+
+int read_kml(App& app, std::string_view text, TrackRead& out) {
+    KmlTrackRead read;
+    const int count = read_kml_track(app, text, false, read);
+    out.points = std::move(read.points);
+    out.signature_verified = read.signature != 0;
+    out.utc = read.utc;
+    out.pressure = read.pressure_altitude;
+    return count;
+}
+
+struct ReaderRow {
+    std::string_view extension;
+    TrackReader reader;  // null: the IGC reader, which keeps the file's text
+};
+
+// Extensions compared exactly, in lower case.
+constexpr std::array<ReaderRow, 9> kReaders{{
+    {".kml", read_kml},
+    {".plt", read_plt_track},
+    {".dat", read_dat_track},
+    {".tnc", nullptr},
+    {".mps", read_mps_track},
+    {".log", read_magellan_track},
+    {".igc", nullptr},
+    {".gpx", read_gpx_track},
+    {".csv", read_csv_track},
+}};
+
+void report_read(App& app, int installed) {
     if (installed <= 0) {
         app.ui->set_status("No positions found");
-        return 0;
+        return;
     }
     char status[64];
     std::snprintf(status, sizeof status, "%d positions read (Signature ignored)", installed);
     app.ui->set_status(status);
-    return installed;
 }
 
 }  // namespace
@@ -59,19 +82,38 @@ int open_batch_log_file(App& app, std::string_view file_name) {
         return -1;
     }
     const std::string_view extension = file_name.substr(dot);
-    const std::string path(file_name);
-    if (extension == ".igc") {
-        return open_igc(app, path);
-    }
-    for (const std::string_view known : kTrackExtensions) {
-        if (extension == known) {
-            const std::string message = "Reading " + std::string(extension) + " files is not available in this build";
-            error_box(app, message, kParseCaption);
-            return -1;
+    const ReaderRow* row = nullptr;
+    for (const ReaderRow& candidate : kReaders) {
+        if (candidate.extension == extension) {
+            row = &candidate;
         }
     }
-    error_box(app, "Unsupported track log file extension", kParseCaption);
-    return -1;
+    if (row == nullptr) {
+        error_box(app, "Unsupported track log file extension", kParseCaption);
+        return -1;
+    }
+    if (row->reader == nullptr && extension != ".igc") {
+        error_box(app, "Reading " + std::string(extension) + " files is not available in this build", kParseCaption);
+        return -1;
+    }
+    const std::string path(file_name);
+    std::string text;
+    if (read_whole_file(app, path, text) != 0) {
+        return -1;
+    }
+    int installed = 0;
+    if (row->reader == nullptr) {
+        // The IGC file's text stays beside the positions for the raw-buffer commands.
+        installed = igc_open_track(app, text, path);
+    } else {
+        TrackRead read;
+        if (row->reader(app, text, read) > 0) {
+            installed = track_install_from_file(app, std::move(read.points), read.utc, read.pressure,
+                                                read.signature_verified, path);
+        }
+    }
+    report_read(app, installed);
+    return installed;
 }
 
 }  // namespace zk

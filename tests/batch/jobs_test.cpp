@@ -1,0 +1,145 @@
+// Whole batch jobs of the built program: downloads from the emulated Flytec
+// instrument saved as logbook KML and checked back, the relayed flight list,
+// the conversion the parser runs itself, and opening a track log file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/emulator.h"
+#include "sim/flytec/flytec_instrument.h"
+#include "tests/batch/program_runner.h"
+#include "tests/batch/relay_listener.h"
+#include "tests/batch/temp_folder.h"
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kProgram;
+using testing::ProgramRun;
+using testing::read_file;
+using testing::RelayListener;
+using testing::run_program;
+using testing::TempFolder;
+using testing::write_file;
+
+std::string shared_flight(const char* name) {
+    return read_file(std::string(ZK_SHARED_DIR) + "/flights/" + name);
+}
+
+class BatchJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kProgram)) {
+            GTEST_SKIP() << kProgram << " is not built (shell disabled)";
+        }
+    }
+    void start_instrument(const std::vector<const char*>& flights) {
+        sim::FlytecConfig config;
+        config.product = "COMPEO+";
+        config.version = "2.30";
+        for (const char* name : flights) config.flights.push_back(sim::make_flytec_flight(shared_flight(name)));
+        instrument = std::make_unique<sim::Emulator>(std::make_unique<sim::FlytecInstrument>(std::move(config)),
+                                                     work.path("link"));
+        ASSERT_EQ(instrument->start(), 0) << instrument->error();
+    }
+    ProgramRun run(const std::vector<std::string>& args) { return run_program(args, config.path()); }
+
+    TempFolder config;
+    TempFolder work;
+    std::unique_ptr<sim::Emulator> instrument;
+};
+
+TEST_F(BatchJob, DownloadedLogbookIsNamedByTheFlightDateAndItsSignatureChecks) {
+    start_instrument({"MurphyJ-2022-03-26.igc"});
+    const ProgramRun download = run({"/GPS=IQCOMPEO", "/COM=" + instrument->link_path(), "/TRACK=0",
+                                     "/KML_LOG=" + work.path("$date.kml"), "/EXIT", "/WIN=0"});
+    ASSERT_EQ(download.exit_code, 0) << download.out << download.err;
+    const std::string logbook = work.path("20220326.kml");
+    ASSERT_TRUE(fs::exists(logbook)) << download.out << download.err;
+    EXPECT_NE(download.out.find("positions written"), std::string::npos) << download.out;
+
+    // The check job answers 1 for a verified hash, 0 otherwise.
+    EXPECT_EQ(run({"/WIN=0", "/CHKKML=" + logbook}).exit_code, 1);
+    std::string text = read_file(logbook);
+    const std::size_t coordinates = text.rfind("<coordinates>");  // the track's, last in the folder
+    ASSERT_NE(coordinates, std::string::npos);
+    const std::size_t digit = text.find_first_of("123456789", coordinates + 20);
+    text[digit] = text[digit] == '9' ? '8' : static_cast<char>(text[digit] + 1);
+    write_file(work.path("tampered.kml"), text);
+    EXPECT_EQ(run({"/WIN=0", "/CHKKML=" + work.path("tampered.kml")}).exit_code, 0);
+
+    // Without OVERWRITE a hidden run keeps the existing file and still succeeds.
+    const std::string before = read_file(logbook);
+    instrument.reset();
+    start_instrument({"MurphyJ-2022-03-26.igc"});
+    const ProgramRun again = run({"/GPS=IQCOMPEO", "/COM=" + instrument->link_path(), "/TRACK=0",
+                                  "/KML_LOG=" + work.path("$date.kml"), "/EXIT", "/WIN=0"});
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(read_file(logbook), before);
+}
+
+TEST_F(BatchJob, FlightListIsRelayedBetweenStartAndCompletion) {
+    start_instrument({"MurphyJ-2022-03-26.igc", "lunch-break.igc"});
+    RelayListener caller;
+    ASSERT_TRUE(caller.bound());
+    const ProgramRun r = run({"/GPS=IQCOMPEO", "/COM=" + instrument->link_path(), "/FLIGHTLIST", "/EXIT",
+                              "/WIN=0", "/NOTIFY=" + caller.path(), "/SESSION=7"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::vector<std::string> texts;
+    while (auto message = caller.receive(200)) {
+        EXPECT_EQ(message->word, 7U);
+        texts.push_back(message->text);
+    }
+    ASSERT_GE(texts.size(), 3U);
+    EXPECT_EQ(texts.front(), "Transfer started");
+    EXPECT_EQ(texts.back(), "Transfer completed");
+    const std::string& list = texts[texts.size() - 2];
+    EXPECT_EQ(list.rfind("Flightlist:\n", 0), 0U) << list;
+    EXPECT_NE(list.find("22.03.26,"), std::string::npos) << list;
+}
+
+TEST_F(BatchJob, IgcToKmlConversionRunsWithoutAWindowAndRespectsOverwrite) {
+    write_file(work.path("flight.igc"), shared_flight("marcourt.igc"));
+    const std::string base = work.path("flight");
+    const ProgramRun first = run({"/IGC2KML=" + base});  // no /WIN=0: the parser runs it before any window
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    ASSERT_TRUE(fs::exists(base + ".kml"));
+    EXPECT_NE(read_file(base + ".kml").find("<Document>"), std::string::npos);
+
+    const ProgramRun second = run({"/IGC2KML=" + base});
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_NE(second.err.find("File already exists"), std::string::npos) << second.err;
+    EXPECT_EQ(run({"/IGC2KML=" + base, "/OVERWRITE"}).exit_code, 0);
+
+    const ProgramRun missing = run({"/IGC2KML=" + work.path("absent")});
+    EXPECT_EQ(missing.exit_code, 1);
+}
+
+TEST_F(BatchJob, TrackLogFileOpensHeadless) {
+    write_file(work.path("day one.igc"), shared_flight("marcourt.igc"));
+    const ProgramRun opened = run({"/WIN=0", "/LOGFILE=" + work.path("day one.igc")});
+    EXPECT_EQ(opened.exit_code, 0) << opened.err;
+    EXPECT_NE(opened.out.find("positions read (Signature ignored)"), std::string::npos) << opened.out;
+
+    const struct {
+        const char* name;
+        const char* message;
+    } refusals[] = {
+        {"flight.txt", "Parsing command line: Unsupported track log file extension"},
+        {"flight", "Parsing command line: Missing track log file extension"},
+        {"flight.IGC", "Parsing command line: Unsupported track log file extension"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = run({"/WIN=0", "/LOGFILE=" + work.path(c.name)});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace zk
