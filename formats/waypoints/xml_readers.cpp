@@ -125,7 +125,8 @@ namespace {
 
 // Longitude, latitude and optional altitude, separated by ','.
 bool parse_kml_coordinates(std::string_view text, Waypoint& w) {
-    const std::vector<std::string_view> parts = split_fields(trim_blanks(collapsed(text)), ',');
+    const std::string tidy = collapsed(text);
+    const std::vector<std::string_view> parts = split_fields(tidy, ',');
     double lon = 0, lat = 0, altitude = 0;
     if (parts.size() < 2 || parts.size() > 3 || !parse_number(parts[0], lon) || !parse_number(parts[1], lat)) return false;
     if (parts.size() == 3 && (!parse_number(parts[2], altitude) || std::fabs(altitude) > 1e6)) return false;
