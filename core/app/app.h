@@ -46,6 +46,7 @@ struct App {
     // code 1 = batch step finished, 2 = competition download finished; success 1/0.
     std::function<void(int code, int success)> completion_handler;
     std::vector<int32_t> rotate_track_vector;  // "Rotate Track": last start, end (lat, lon) [semicircles]
+    JobStopper job_stopper{jobs};  // keep last: stops a running job before the members above go
 };
 
 }  // namespace zk

@@ -16,8 +16,11 @@ struct JobState {
     JobState() = default;
     JobState(const JobState&) = delete;
     JobState& operator=(const JobState&) = delete;
-    // Asks a job that is still running to stop and waits for its thread.
-    ~JobState() {
+    ~JobState() { stop_and_join(); }
+
+    // Asks a job that is still running to stop (its late result is dropped) and
+    // waits for its thread.
+    void stop_and_join() {
         {
             const std::lock_guard lock(job_lock);
             if (current_job != nullptr && abort_hook != nullptr) {
@@ -41,6 +44,13 @@ struct JobState {
 
     std::thread worker;
     void (*abort_hook)(DeviceJob&) = nullptr;  // set by the dispatcher: raises a job's abort flag  // the thread of the last job started (joined before the next)
+};
+
+// The last member of the application object: being destroyed first, it stops
+// a running job while everything the worker may touch still exists.
+struct JobStopper {
+    JobState& jobs;
+    ~JobStopper() { jobs.stop_and_join(); }
 };
 
 }  // namespace zk

@@ -298,7 +298,8 @@ TEST(JobStateTest, ClosingTheApplicationStopsARunningJob) {
     {
         App app(ui);
         app.jobs.table = &table;
-        ASSERT_EQ(dispatch_job(app, kAccessReadTrackLog, kProtocolFlytec, 0, {}), 0);
+        app.batch.emplace();  // the completion reads it while the application goes away
+        ASSERT_EQ(dispatch_job(app, kAccessReadTrackLog, kProtocolFlytec, 0, &complete_track_download), 0);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
 }
