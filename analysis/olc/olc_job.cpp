@@ -113,6 +113,7 @@ void OlcJob::run() {
             say("Triangle search aborted");
             return;
         }
+        done_.store(total_.load());  // rows without any closed pair count as done too
         results_.free_triangle = triangles.free_triangle;
         results_.fai_triangle = triangles.fai_triangle;
         choose_olc_claim(results_);

@@ -84,12 +84,23 @@ int DistanceWorkspace::build(std::span<const TrackPoint> points) {
         for (int j = i + 1; j < n_; ++j) {
             const int32_t dist = rounded_distance(x_[j] - x_[i], y_[j] - y_[i]);
             row_i[j] = dist;
-            matrix_[static_cast<size_t>(j) * n_ + i] = dist;
             if (dist > far_after_[i].distance) {
                 far_after_[i] = {dist, j};
             }
             if (dist > far_before_[j].distance) {
                 far_before_[j] = {dist, i};
+            }
+        }
+    }
+    // Mirror the upper triangle in tiles to stay within the cache.
+    constexpr int kTile = 64;
+    for (int i0 = 0; i0 < n_; i0 += kTile) {
+        for (int j0 = i0; j0 < n_; j0 += kTile) {
+            for (int i = i0; i < std::min(n_, i0 + kTile); ++i) {
+                const int32_t* row_i = matrix_.data() + static_cast<size_t>(i) * n_;
+                for (int j = std::max(j0, i + 1); j < std::min(n_, j0 + kTile); ++j) {
+                    matrix_[static_cast<size_t>(j) * n_ + i] = row_i[j];
+                }
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "analysis/optimise/triangle_search.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <mutex>
 #include <numeric>
@@ -73,10 +74,14 @@ void raise_to(std::atomic<int32_t>& target, int32_t value) {
 }
 
 struct Shared {
+    Shared(const DistanceWorkspace& ws_, const TriangleSearchOptions& options_) : ws(ws_), options(options_) {}
     const DistanceWorkspace& ws;
     const TriangleSearchOptions& options;
     std::vector<int32_t> row_order;
     std::vector<int32_t> row_bound;
+    // to_l[row_start[k] + l - k]: greatest D(m, l) over k < m < l.
+    std::vector<size_t> row_start;
+    std::vector<int32_t> to_l;
     std::atomic<size_t> next_row{0};
     std::atomic<int32_t> best_flat{-1};
     std::atomic<int32_t> best_fai{-1};
@@ -86,6 +91,32 @@ struct Shared {
     int32_t reported_flat = -1;
     int32_t reported_fai = -1;
 };
+
+// Fills Shared::to_l a block of columns at a time, so that both the rows of
+// the matrix and the table are walked in order.
+void fill_farthest_to_l(Shared& shared) {
+    const DistanceWorkspace& ws = shared.ws;
+    const int n = ws.sample_count();
+    shared.row_start.assign(static_cast<size_t>(n), 0);
+    for (int k = 1; k < n; ++k) {
+        shared.row_start[k] = shared.row_start[k - 1] + static_cast<size_t>(n - (k - 1));
+    }
+    shared.to_l.assign(shared.row_start[n - 1] + 1, -1);
+    constexpr int kBlock = 16;
+    for (int l0 = 2; l0 < n; l0 += kBlock) {
+        const int l1 = std::min(n, l0 + kBlock);
+        std::array<int32_t, kBlock> farthest;
+        farthest.fill(-1);
+        for (int k = l1 - 3; k >= 0; --k) {
+            int32_t* out = shared.to_l.data() + shared.row_start[k] - k;
+            for (int l = std::max(l0, k + 2); l < l1; ++l) {
+                int32_t& f = farthest[l - l0];
+                f = std::max(f, ws.row(l)[k + 1]);
+                out[l] = f;
+            }
+        }
+    }
+}
 
 // Upper bound on every value of row k: the two legs to the second turn point
 // cannot exceed the farthest distances from k and to l.
@@ -122,6 +153,7 @@ void search_row(Shared& shared, int k, TriangleHit& flat, TriangleHit& fai) {
     const int n = ws.sample_count();
     const int32_t* row_k = ws.row(k);
     int32_t nearest_m_max = -1;  // greatest D(k, m) for k < m < l
+    const int32_t* to_l = shared.to_l.data() + shared.row_start[k] - k;
     for (int l = k + 2; l < n; ++l) {
         nearest_m_max = std::max(nearest_m_max, row_k[l - 1]);
         const int32_t g = ws.gap(k, l);
@@ -134,8 +166,11 @@ void search_row(Shared& shared, int k, TriangleHit& flat, TriangleHit& fai) {
             floor = 5 * g - row_k[l];  // perimeter above five gaps
         }
         const int32_t closing = row_k[l];
-        const int32_t flat_bound = nearest_m_max + ws.far_before(l).distance + closing - g;
-        const int32_t fai_bound = std::min(flat_bound, (25 * closing + 24) / 7 - g);
+        const int32_t farthest_to_l = to_l[l];
+        const int32_t flat_bound = nearest_m_max + farthest_to_l + closing - g;
+        // Every leg of an FAI triangle is at least 7/25 of its perimeter.
+        const int32_t shortest_cap = std::min({closing, nearest_m_max, farthest_to_l});
+        const int32_t fai_bound = std::min(flat_bound, (25 * shortest_cap + 24) / 7 - g);
         const int32_t* row_l = ws.row(l);
         const bool flat_open = flat_bound >= shared.best_flat.load(std::memory_order_relaxed);
         if (!flat_open && fai_bound < shared.best_fai.load(std::memory_order_relaxed)) {
@@ -255,12 +290,20 @@ TriangleSearchResult search_triangles(const DistanceWorkspace& ws, const Triangl
     if (n < 3) {
         return result;
     }
-    Shared shared{ws, options, {}, {}, {}, {}, {}, {}, {}, {}, -1, -1};
+    Shared shared(ws, options);
     shared.row_bound.resize(static_cast<size_t>(n), -1);
     shared.row_order.resize(static_cast<size_t>(n - 2));
+    bool any_pair = false;
     for (int k = 0; k < n - 2; ++k) {
         shared.row_bound[k] = row_bound(ws, options, k);
+        any_pair = any_pair || shared.row_bound[k] >= 0;
     }
+    if (!any_pair) {
+        // No start and finish close enough anywhere: only the halt test remains.
+        result.halted = options.halt != nullptr && options.halt->load();
+        return result;
+    }
+    fill_farthest_to_l(shared);
     // Promising rows first so that the bounds start pruning early; the
     // outcome does not depend on the order.
     std::iota(shared.row_order.begin(), shared.row_order.end(), 0);
