@@ -6,11 +6,6 @@ namespace zk {
 
 std::string_view missing_batch_feature(int job) {
     switch (job) {
-    case kJobReadWaypoints:
-    case kJobReadGeoWaypoints:
-    case kJobWriteWaypoints:
-    case kJobWriteWaypoints2:
-        return "Waypoint files are not available in this build";
     case kJobCompLog:
         return "Competition downloads are not available in this build";
     case kJobWriteCtr:

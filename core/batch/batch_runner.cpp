@@ -22,6 +22,7 @@
 #include "formats/kml/kml_file.h"
 #include "formats/kml/kml_read.h"
 #include "formats/tracks/track_writers.h"
+#include "formats/waypoints/waypoint_batch.h"
 
 namespace zk {
 
@@ -35,8 +36,8 @@ bool is_track_job(int job) {
 }
 
 // Starts the device job; 0 when its worker runs, -1 after the dispatcher's box.
-int start_device_job(App& app, const JobTarget& target, CompletionFn on_complete) {
-    if (dispatch_job(app, target.access, target.protocol, target.parameter, std::move(on_complete)) != 0) {
+int start_device_job(App& app, const JobTarget& target, CompletionFn on_complete, JobData&& data = {}) {
+    if (dispatch_job(app, target.access, target.protocol, target.parameter, std::move(on_complete), std::move(data)) != 0) {
         return -1;
     }
     app.jobs.transfer_busy = 1;
@@ -133,6 +134,9 @@ int save_result(App& app) {
     case kJobMpsLog:
         saved = save_batch_track(app, mps_bytes);
         break;
+    case kJobReadWaypoints:
+    case kJobReadGeoWaypoints:
+        return save_batch_waypoints(app);
     default:
         // Jobs whose output format this build lacks are refused by the parser.
         break;
@@ -179,10 +183,17 @@ int batch_start(App& app) {
         if (is_track_job(record.job)) {
             track_clear(app.track);  // the unsaved-track question is not asked in a batch run
         }
+        JobData data;
+        int ready = 1;  // the upload jobs first read their file: 0 nothing to send, -1 failed
         if (record.job == kJobWriteWaypoints || record.job == kJobWriteWaypoints2) {
-            relay_start_waypoint_clock(app);
+            ready = batch_upload_waypoints(app, data.waypoints);
+            if (ready > 0) relay_start_waypoint_clock(app);
         }
-        started = start_device_job(app, target, completion_for(record.job)) == 0 ? 1 : -1;
+        if (ready > 0) {
+            started = start_device_job(app, target, completion_for(record.job), std::move(data)) == 0 ? 1 : -1;
+        } else {
+            started = ready;
+        }
     } else if (record.job == kJobCheckKml) {
         check_kml_signature(app);
         return -1;  // the check ends the program

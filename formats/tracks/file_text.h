@@ -10,7 +10,7 @@ namespace zk {
 
 // Degrees and semicircles (2^31 = 180 degrees); rounding half away from zero,
 // saturating at the ends of the range.
-double semicircles_to_degrees(int32_t semicircles);
+double degrees_from_semicircles(int32_t semicircles);
 int32_t degrees_to_semicircles(double degrees);
 
 // Splits text into lines at LF, dropping a CR before it; a last line without

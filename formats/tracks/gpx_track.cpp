@@ -58,12 +58,12 @@ std::string format_gpx_track(std::span<const TrackPoint> points, const SystemTim
         if (i == 0 || p.longitude > max_lon) max_lon = p.longitude;
     }
     TextBuffer out;
-    out.append(gpx_head(now, semicircles_to_degrees(min_lat), semicircles_to_degrees(min_lon),
-                        semicircles_to_degrees(max_lat), semicircles_to_degrees(max_lon)));
+    out.append(gpx_head(now, degrees_from_semicircles(min_lat), degrees_from_semicircles(min_lon),
+                        degrees_from_semicircles(max_lat), degrees_from_semicircles(max_lon)));
     out.append("  <trk>\r\n    <name>Track 001</name>\r\n    <trkseg>\r\n");
     for (const TrackPoint& p : points) {
-        out.append("      <trkpt lat=\"" + fixed(semicircles_to_degrees(p.latitude), 6) + "\" lon=\"" +
-                   fixed(semicircles_to_degrees(p.longitude), 6) + "\">\r\n");
+        out.append("      <trkpt lat=\"" + fixed(degrees_from_semicircles(p.latitude), 6) + "\" lon=\"" +
+                   fixed(degrees_from_semicircles(p.longitude), 6) + "\">\r\n");
         out.append("        <ele>" + fixed(p.gps_altitude * 0.1, 1) + "</ele>\r\n");
         out.append("        <time>" + time_text(p.time, true) + "</time>\r\n");
         out.append("      </trkpt>\r\n");

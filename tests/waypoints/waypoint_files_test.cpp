@@ -215,14 +215,14 @@ TEST(WaypointFiles, FieldsReadFromEachFormat) {
     EXPECT_EQ(r[0].altitude, 1309);
     EXPECT_EQ(r[0].type, 1);
     EXPECT_EQ(r[0].comment_text(), "Launch site");
-    EXPECT_NEAR(semicircles_to_degrees(r[0].latitude), 46.27, 0.01);
+    EXPECT_NEAR(degrees_from_semicircles(r[0].latitude), 46.27, 0.01);
 
     ASSERT_EQ(read_waypoint_text(app, "1,46:16:21N,013:28.371W,1000F,T,Launch,Kobala\r\n", false, r), 1);
     EXPECT_EQ(r[0].id_text(), "1");
     EXPECT_EQ(r[0].comment_text(), "Launch");
     EXPECT_EQ(r[0].altitude, 305);
-    EXPECT_NEAR(semicircles_to_degrees(r[0].latitude), 46 + 16 / 60.0 + 21 / 3600.0, 1e-7);
-    EXPECT_NEAR(semicircles_to_degrees(r[0].longitude), -(13 + 28.371 / 60), 1e-7);
+    EXPECT_NEAR(degrees_from_semicircles(r[0].latitude), 46 + 16 / 60.0 + 21 / 3600.0, 1e-7);
+    EXPECT_NEAR(degrees_from_semicircles(r[0].longitude), -(13 + 28.371 / 60), 1e-7);
 }
 
 TEST(WaypointFiles, LowerCaseIdentifiersAskOnceWithYesToAll) {
