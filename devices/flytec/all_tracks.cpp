@@ -1,18 +1,25 @@
-// Read all tracks: every chosen flight in one run, written as one KML document
-// with a folder per flight.
-#include <cstdio>
+// Read all tracks: every chosen flight in one run, written as one logbook KML
+// document with a folder per flight.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "analysis/geodesy/units.h"
+#include "analysis/geodesy/time_base.h"
+#include "analysis/stats/flight_stats.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "core/jobs/dispatch.h"
+#include "core/model/system_time.h"
 #include "devices/flytec/flytec_link.h"
 #include "devices/flytec/register.h"
 #include "devices/flytec/track_selection.h"
+#include "formats/common/text_buffer.h"
+#include "formats/kml/kml_analysis.h"
+#include "formats/kml/kml_folder.h"
+#include "formats/kml/kml_hash.h"
 
 namespace zk::flytec {
 
@@ -20,35 +27,44 @@ namespace {
 
 constexpr std::string_view kCaption = "Read GPS track logs";
 constexpr std::string_view kSaveCaption = "Save track for Logvane";
+constexpr std::string_view kFolderCaption = "Making GoogleEarth track folder";
+constexpr std::size_t kMaxPath = 256;
 
-// The folder of one flight: its name and the path of its positions.
-void append_track_folder(std::string& document, int flight_number, const std::vector<TrackPoint>& points) {
-    char head[96];
-    std::snprintf(head, sizeof head, "<Folder>\r\n<name>Track %d</name>\r\n<Placemark>\r\n<LineString>\r\n",
-                  flight_number + 1);
-    document += head;
-    document += "<altitudeMode>absolute</altitudeMode>\r\n<coordinates>\r\n";
-    for (const TrackPoint& p : points) {
-        char line[80];
-        std::snprintf(line, sizeof line, "%.6f,%.6f,%d\r\n", semicircles_to_radians(p.longitude) / kDegreesToRadians,
-                      semicircles_to_radians(p.latitude) / kDegreesToRadians, decimetres_to_metres(p.gps_altitude));
-        document += line;
+// Analyses one flight as the logbook writer does and appends its folder.
+int append_flight_folder(DeviceJob& job, TextBuffer& document, const std::vector<TrackPoint>& points,
+                         bool signed_flight, std::string_view instrument) {
+    App& app = *job.app;
+    FlightStats stats;
+    if (analyse_track_for_kml(app, points, stats, "Memory allocation error", "Analysing track") != 0) return -1;
+    KmlFolderInput input = kml_input_from_stats(stats, kml_gap_setting(app));
+    input.sign = signed_flight;
+    input.utc = true;
+    input.pressure_altitude = true;
+    input.download_time = timestamp_from_date(system_time_now());
+    const int built = kml_track_folder(document, input, "", instrument, kml_key_constant(app.settings));
+    if (built == kFolderNoMemory) {
+        report_error(job, "Memory allocation error", kFolderCaption);
+        return -1;
     }
-    document += "</coordinates>\r\n</LineString>\r\n</Placemark>\r\n</Folder>\r\n";
+    if (built == kFolderBadDescription) {
+        report_error(job, "Wide character conversion error", kFolderCaption);
+        return -1;
+    }
+    return 0;
 }
 
-int save_document(DeviceJob& job, const std::string& document) {
+int save_document(DeviceJob& job, std::string_view document) {
     App& app = *job.app;
     FileRequest request;
     request.title = std::string(kSaveCaption);
     request.type_name = "Logvane files";
     request.extension = ".kml";
-    const auto chosen = app.ui->choose_save_file(request);
-    if (!chosen) return -1;
+    const std::optional<std::string> chosen = app.ui->choose_save_file(request);
+    if (!chosen || chosen->empty()) return -1;
     std::string path = *chosen;
     if (std::filesystem::path(path).extension().empty()) {
-        if (path.size() > 256) {
-            error_box(app, "Too long file name", "Error opening file");
+        if (path.size() > kMaxPath) {
+            report_error(job, "Too long file name", "Error opening file");
             return -1;
         }
         path += ".kml";
@@ -60,11 +76,10 @@ int save_document(DeviceJob& job, const std::string& document) {
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
-        error_box(app, "Error opening file", kSaveCaption);
+        system_error_box(app, "Error opening file", errno);
         return -1;
     }
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Document>\r\n<open>1</open>\r\n" << document
-        << "</Document>\r\n";
+    out << kLogbookHeader << document << kLogbookTrailer;
     out.close();
     if (!out) {
         system_error_box(app, "File write error", errno);
@@ -77,24 +92,29 @@ int save_document(DeviceJob& job, const std::string& document) {
 }  // namespace
 
 int read_all_tracks_worker(DeviceJob& job) {
-    std::string document;
-    document.reserve(10000);
+    TextBuffer document;
+    if (document.failed()) {
+        report_error(job, "Memory allocation error", kCaption);
+        return -1;
+    }
     FlytecLink link(job);
     if (link.read_product_data() != 0) return -1;
     if (link.read_track_list() != 0) return -1;
     if (!select_with_dialog(job, model_name(link.product().product_name))) return -1;
+    const std::string instrument = job.result_identity.instrument_description;
 
     for (int number = 0; number < kTrackListSize; ++number) {
         if (!job.selected(number)) continue;
         std::vector<TrackPoint> points;
-        if (link.read_flight_positions(number, 3000, kCaption, points) != 0) return -1;
+        int g_records = 0;
+        if (link.read_flight_positions(number, 3000, kCaption, points, g_records) != 0) return -1;
         if (points.size() > 9) {
             report_status(job, "Analysing track log %", {number + 1});
-            append_track_folder(document, number, points);
+            if (append_flight_folder(job, document, points, g_records > 0, instrument) != 0) return -1;
         }
     }
     report_status(job, "Downloading completed");
-    return save_document(job, document);
+    return save_document(job, document.view());
 }
 
 }  // namespace zk::flytec

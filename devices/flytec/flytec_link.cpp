@@ -284,7 +284,7 @@ int FlytecLink::download_flights(bool direct_mode, std::vector<TrackPoint>& poin
 }
 
 int FlytecLink::read_flight_positions(int flight_number, int silence_ms, std::string_view caption,
-                                      std::vector<TrackPoint>& points) {
+                                      std::vector<TrackPoint>& points, int& g_records) {
     report_status(job_, "Reading track log %", {flight_number + 1});
     if (write_request(flight_request(flight_number)) != 0) {
         report_error(job_, "E202 COM port write error", caption);
@@ -325,6 +325,7 @@ int FlytecLink::read_flight_positions(int flight_number, int silence_ms, std::st
             break;
         }
     }
+    g_records = decoder.g_record_count();
     points = std::move(decoder.positions());
     return 0;
 }

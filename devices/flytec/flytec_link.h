@@ -48,7 +48,7 @@ public:
     // One flight as the all-tracks reader takes it: 3000 ms of silence ends
     // it, no raw text is kept, errors carry the caption given.
     int read_flight_positions(int flight_number, int silence_ms, std::string_view caption,
-                              std::vector<TrackPoint>& points);
+                              std::vector<TrackPoint>& points, int& g_records);
 
     DeviceJob& job() { return job_; }
 

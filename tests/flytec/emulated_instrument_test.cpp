@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/geodesy/time_base.h"
@@ -86,10 +87,12 @@ protected:
         fs::remove_all(dir);
     }
 
-    void start(sim::FlytecConfig config) {
+    void start(sim::FlytecConfig config, int baud = 0) {
         auto made = std::make_unique<sim::FlytecInstrument>(std::move(config));
         instrument = made.get();
-        emulator = std::make_unique<sim::Emulator>(std::move(made), (dir / "flytec").string());
+        sim::EmulatorOptions options;
+        options.baud = baud;
+        emulator = std::make_unique<sim::Emulator>(std::move(made), (dir / "flytec").string(), options);
         ASSERT_EQ(emulator->start(), 0) << emulator->error();
         app.settings.set_text("PortName", emulator->link_path());
     }
@@ -248,6 +251,34 @@ TEST_F(FlytecEmulatedTest, FaultsEndTheJobWithTheirMessageAndInstallNothing) {
         std::lock_guard lock(ui.mutex());
         ui.boxes.clear();
     }
+}
+
+TEST_F(FlytecEmulatedTest, AbortDuringTheFlightEndsQuietly) {
+    start(config_with({read_flight("lunch-break.igc")}), 57600);
+    answer_dialog({0});
+    app.jobs.transfer_busy = 1;
+    int result = 0;
+    ASSERT_EQ(dispatch_job(app, kAccessReadTrackLog, kProtocolFlytec, 0,
+                           [&result](DeviceJob& job) {
+                               result = job.result;
+                               complete_track_download(job);
+                           }),
+              0);
+    for (int i = 0; i < 600; ++i) {
+        {
+            std::lock_guard lock(ui.mutex());
+            if (!ui.statuses.empty() && ui.statuses.back().rfind("Track position", 0) == 0) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    app.jobs.transfer_busy = 0;
+    EXPECT_EQ(request_abort(app), 0);
+    EXPECT_TRUE(wait_for_job_end(app, 10000));
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(ui.last_status(), "Transfer aborted");
+    EXPECT_EQ(last_error(), "");
+    EXPECT_TRUE(app.track.points.empty());
+    EXPECT_TRUE(app.track.raw_igc.empty());
 }
 
 TEST_F(FlytecEmulatedTest, FlightWithoutGRecordsIsKeptButNotTrusted) {
