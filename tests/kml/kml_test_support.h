@@ -153,7 +153,7 @@ inline int count_of(const std::string& text, const std::string& what) {
 // A gently climbing flight of n positions, 5 s apart, from 2021-06-05 10:00:00 UTC.
 inline std::vector<TrackPoint> small_flight(int n) {
     std::vector<TrackPoint> points;
-    const uint32_t start = 991735200;  // 2021-06-05 10:00:00
+    const uint32_t start = 991821600;  // 2021-06-05 10:00:00
     for (int i = 0; i < n; ++i) {
         TrackPoint p;
         p.flags = i == 0 ? kSegmentStart : 0;
