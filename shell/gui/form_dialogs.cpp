@@ -184,4 +184,70 @@ bool run_igc_raw_save_dialog(QWidget* owner, IgcRawSaveFields& fields,
     return ok;
 }
 
+bool run_csv_parameters_dialog(QWidget* owner, CsvParameterFields& fields,
+                               const std::function<bool(const CsvParameterFields&)>& accept) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle("Set additional csv parameters");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* absolute = new QCheckBox("Time (dd/mm/yyyy hh:mm:ss)");
+    auto* elapsed = new QCheckBox("Elapsed time");
+    auto* from_start = new QCheckBox("Distance from start");
+    auto* accumulated = new QCheckBox("Accumulated distance (km)");
+    absolute->setChecked(fields.absolute_time);
+    elapsed->setChecked(fields.elapsed_time);
+    from_start->setChecked(fields.distance_from_start);
+    accumulated->setChecked(fields.accumulated_distance);
+    for (QCheckBox* box : {absolute, elapsed, from_start, accumulated}) {
+        layout->addWidget(box);
+    }
+    auto* form = new QFormLayout;
+    QLineEdit* speed = add_field(*form, "Speed last N seconds (km/h)", fields.speed_seconds, 10);
+    QLineEdit* vario = add_field(*form, "Climb last N seconds (m/s)", fields.vario_seconds, 10);
+    QLineEdit* bearing = add_field(*form, "Bearing last N seconds", fields.bearing_seconds, 10);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel("To omit use blank or 0."));
+    auto* bearing_400 = new QCheckBox("400 degrees");
+    bearing_400->setChecked(fields.bearing_400);
+    layout->addWidget(bearing_400);
+    const auto read = [&] {
+        CsvParameterFields f;
+        f.absolute_time = absolute->isChecked();
+        f.elapsed_time = elapsed->isChecked();
+        f.distance_from_start = from_start->isChecked();
+        f.accumulated_distance = accumulated->isChecked();
+        f.speed_seconds = speed->text().toStdString();
+        f.vario_seconds = vario->text().toStdString();
+        f.bearing_seconds = bearing->text().toStdString();
+        f.bearing_400 = bearing_400->isChecked();
+        return f;
+    };
+    const bool ok = run_checked(dialog, *layout, "OK", "Cancel", [&] { return accept(read()); });
+    if (ok) {
+        fields = read();
+    }
+    return ok;
+}
+
+bool run_value_dialog(QWidget* owner, const std::string& title, const std::string& explanation,
+                      const std::string& unit, const std::function<std::string()>& current,
+                      const std::function<bool(const std::string&)>& accept) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle(q(title));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QLabel(q(explanation));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* form = new QFormLayout;
+    QLineEdit* field = add_field(*form, "", current(), 12);
+    form->addRow(new QLabel(q(unit)));
+    layout->addLayout(form);
+    return run_checked(dialog, *layout, "OK", "Cancel", [&] {
+        if (accept(field->text().toStdString())) {
+            return true;
+        }
+        field->setText(q(current()));
+        return false;
+    });
+}
+
 }  // namespace zk::gui

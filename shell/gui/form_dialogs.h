@@ -21,4 +21,15 @@ bool run_igc_format_dialog(QWidget* owner, IgcFormatFields& fields,
 bool run_igc_raw_save_dialog(QWidget* owner, IgcRawSaveFields& fields,
                              const std::function<bool(const IgcRawSaveFields&)>& accept);
 
+// "Set additional csv parameters".
+bool run_csv_parameters_dialog(QWidget* owner, CsvParameterFields& fields,
+                               const std::function<bool(const CsvParameterFields&)>& accept);
+
+// A dialog with one text field for a setting: explanation lines, the field with
+// its unit, OK and Cancel. OK calls accept with the typed text; when it returns
+// false the field shows current() again and the dialog stays open.
+bool run_value_dialog(QWidget* owner, const std::string& title, const std::string& explanation,
+                      const std::string& unit, const std::function<std::string()>& current,
+                      const std::function<bool(const std::string&)>& accept);
+
 }  // namespace zk::gui

@@ -4,34 +4,215 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+#include <charconv>
 
+#include "analysis/filters/filter_settings.h"
+#include "analysis/filters/rotate_track.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
+#include "core/jobs/dispatch.h"
 #include "core/model/clipboard_text.h"
 #include "core/model/test_track.h"
 #include "core/model/track_install.h"
+#include "core/model/waypoint_edit.h"
+#include "formats/igc/igc_commands.h"
+#include "formats/igc/igc_verify.h"
+#include "shell/gui/device_commands.h"
+#include "shell/gui/form_dialogs.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/track_view.h"
-
-#ifdef ZK_GUI_HAVE_JOBS
-#include "core/jobs/dispatch.h"
-#endif
+#include "shell/gui/waypoint_editor.h"
 
 namespace zk::gui {
 
-void add_file_commands(MainWindow&, App&, QMenu&) {}
+namespace {
 
-void add_edit_commands(MainWindow&, App&, QMenu&) {}
+// A device command of the menus; shown only when its worker is built in.
+struct DeviceCommand {
+    const char* text;
+    const char* keys;
+    int access;
+    int protocol;
+    int parameter;
+    int name_mode;           // waypoint sends only
+    const char* quick_text;  // quick-read button, or null
+};
 
-void add_device_menus(MainWindow&, App&, QMenuBar&) {}
+const DeviceCommand kLogCommands[] = {
+    {"Read &Garmin", "Ctrl+G", kAccessReadTrackLog, kProtocolGarminSerial, 0, 0, "Garmin (RS232)"},
+    {"Read Garmin &USB", "Ctrl+U", kAccessReadTrackLog, kProtocolGarminUsb, 0, 0, "Garmin (USB)"},
+    {"Read &IQ-Compeo(+)/Competino(+)", "Ctrl+E", kAccessReadTrackLog, kProtocolFlytec, 0, 0, "Compeo/Competino"},
+    {"Read &Flytec 50xx/60xx", "Ctrl+F", kAccessReadTrackLog, kProtocolFlytec, 0, 0, "Flytec 5020/5030"},
+    {"Read all &IQ Tracks", "", kAccessReadTrackLog, kProtocolFlytecAllTracks, 0, 0, nullptr},
+    {"Read all &Flytec Tracks", "", kAccessReadTrackLog, kProtocolFlytecAllTracks, 0, 0, nullptr},
+    {"Read &XC Trainer (MXP at 57600)", "Ctrl+X", kAccessReadTrackLog, kProtocolXcTrainerMxp, 57600, 0,
+     "XC Trainer (MXP)"},
+    {"Read &XC Trainer (57600)", "", kAccessReadTrackLog, kProtocolXcTrainer, 0, 0, nullptr},
+    {"Read &Top Nav (MXP at 57600)", "Ctrl+T", kAccessReadTrackLog, kProtocolTopNavigatorMxp, 57600, 0,
+     "TopNav (2002)"},
+    {"Read &Top Navigator (TNCM)", "Ctrl+Alt+T", kAccessReadTrackLog, kProtocolTopNavigator, 0, 0, nullptr},
+    {"Read Log It (&57600)", "Ctrl+L", kAccessReadTrackLog, kProtocolLogIt, 57600, 0, nullptr},
+    {"Read Log It (&38400)", "", kAccessReadTrackLog, kProtocolLogIt, 38400, 0, nullptr},
+    {"Read Log It (&19200)", "", kAccessReadTrackLog, kProtocolLogIt, 19200, 0, nullptr},
+    {"Read Tracklogger (115&200)", "", kAccessReadTrackLog, kProtocolLogIt, 115200, 0, nullptr},
+    {"Read &MLR", "Ctrl+M", kAccessReadTrackLog, kProtocolMlr, 0, 0, "MLR types"},
+    {"Read Leonardo (MLR)", "Ctrl+R", kAccessReadTrackLog, kProtocolMlr, 0, 0, nullptr},
+    {"Read Leonardo (New)", "", kAccessReadTrackLog, kProtocolLeonardoPro, 0, 0, nullptr},
+    {"Read Graviter (all tracks)", "", kAccessReadTrackLog, kProtocolGraviter, 0, 0, nullptr},
+    {"Read Magella&n (9600)", "Ctrl+N", kAccessReadTrackLog, kProtocolMagellan, 0, 0, nullptr},
+    {"Read Fl&ymaster", "Ctrl+Y", kAccessReadTrackLog, kProtocolFlymaster, 0, 0, "Flymaster"},
+    {"Read DSX", "", kAccessReadTrackLog, kProtocolDsx, 0, 0, nullptr},
+    {"Read MTK/Pentagram (38400)", "", kAccessReadTrackLog, kProtocolMtk, 38400, 0, nullptr},
+    {"Read MTK/Pentagram (115200)", "", kAccessReadTrackLog, kProtocolMtk, 115200, 0, nullptr},
+    {"Read IQ Basic / Flytec 6015", "", kAccessReadTrackLog, kProtocolIqBasic, 0, 0, nullptr},
+    {"Read Ascent", "", kAccessReadTrackLog, kProtocolAscent, 0, 0, nullptr},
+};
 
-void add_misc_commands(MainWindow&, App&, QMenu&) {}
+const DeviceCommand kWaypointCommands[] = {
+    {"Read &Garmin", "", kAccessReadWaypoints, kProtocolGarminSerial, 0, 0, nullptr},
+    {"Read Garmin (&USB)", "", kAccessReadWaypoints, kProtocolGarminUsb, 0, 0, nullptr},
+    {"Read &Compeo(+)/Competino(+)", "", kAccessReadWaypoints, kProtocolFlytec, 0, 0, nullptr},
+    {"Read &Flytec 50xx/60xx", "", kAccessReadWaypoints, kProtocolFlytec, 0, 0, nullptr},
+    {"Read &IqBasic/Flytec 6015", "", kAccessReadWaypoints, kProtocolIqBasic, 0, 0, nullptr},
+    {"Read &MLR (NMEA)", "", kAccessReadWaypoints, kProtocolMlr, 0, 0, nullptr},
+    {"Read &MLR (Fast)", "", kAccessReadWaypoints, kProtocolMlrFastWaypoints, 0, 0, nullptr},
+    {"Read M&agellan (9600)", "", kAccessReadWaypoints, kProtocolMagellan, 0, 0, nullptr},
+    {"Read &Top Navigator", "", kAccessReadWaypoints, kProtocolTopNavigator, 0, 0, nullptr},
+    {"Read &XC Trainer", "", kAccessReadWaypoints, kProtocolXcTrainer, 0, 0, nullptr},
+    {"Read Fl&ymaster", "", kAccessReadWaypoints, kProtocolFlymaster, 0, 0, nullptr},
+    {"Read &Leonardo Pro User Wpts", "", kAccessReadWaypoints, kProtocolLeonardoPro, 0, 0, nullptr},
+    {"Read &Leonardo Pro Comp Wpts", "", kAccessReadWaypoints, kProtocolLeonardoPro, 1, 0, nullptr},
+    {"Send to &Garmin", "", kAccessSendWaypoints, kProtocolGarminSerial, 0, kNamePlain, nullptr},
+    {"Send to Garmin (&USB)", "", kAccessSendWaypoints, kProtocolGarminUsb, 0, kNamePlain, nullptr},
+    {"Send to &MLR", "", kAccessSendWaypoints, kProtocolMlr, 0, kNamePlain, nullptr},
+    {"Send to M&agellan (9600)", "", kAccessSendWaypoints, kProtocolMagellan, 0, kNamePlain, nullptr},
+    {"Send to &Top Navigator", "", kAccessSendWaypoints, kProtocolTopNavigator, 0, kNamePlain, nullptr},
+    {"Send to &XC Trainer", "", kAccessSendWaypoints, kProtocolXcTrainer, 0, kNamePlain, nullptr},
+    {"Send to &Digifly Leonardo", "", kAccessSendWaypoints, kProtocolMlr, 0, kNamePlain, nullptr},
+    {"Send to &Compeo(+)/Competino(+) (Only Name)", "", kAccessSendWaypoints, kProtocolFlytec, 0, kNameOnlyName,
+     nullptr},
+    {"Send to &Flytec 50xx/60xx (Only Name)", "", kAccessSendWaypoints, kProtocolFlytec, 0, kNameOnlyName, nullptr},
+    {"Send to &IqBasic/Flytec 6015 (Only Name)", "", kAccessSendWaypoints, kProtocolIqBasic, 0, kNameOnlyName,
+     nullptr},
+    {"Send to Fl&ymaster (Only Name)", "", kAccessSendWaypoints, kProtocolFlymaster, 0, kNameOnlyName, nullptr},
+    {"Send to Compeo(+)/Competino(+) (ID+Name)", "", kAccessSendWaypoints, kProtocolFlytec, 0, kNameIdAndName,
+     nullptr},
+    {"Send to Flytec 50xx/60xx (ID+Name)", "", kAccessSendWaypoints, kProtocolFlytec, 0, kNameIdAndName, nullptr},
+    {"Send to IqBasic/Flytec 6015 (ID+Name)", "", kAccessSendWaypoints, kProtocolIqBasic, 0, kNameIdAndName,
+     nullptr},
+    {"Send to Flymaster (ID+Name)", "", kAccessSendWaypoints, kProtocolFlymaster, 0, kNameIdAndName, nullptr},
+    {"Send to Compeo(+)/Competino(+) (Only ID)", "", kAccessSendWaypoints, kProtocolFlytec, 0, kNameOnlyId, nullptr},
+    {"Send to Flytec 50xx/60xx (Only ID)", "", kAccessSendWaypoints, kProtocolFlytec, 0, kNameOnlyId, nullptr},
+    {"Send to IqBasic/Flytec 6015 (OnlyID)", "", kAccessSendWaypoints, kProtocolIqBasic, 0, kNameOnlyId, nullptr},
+    {"Send to Flymaster (Only ID)", "", kAccessSendWaypoints, kProtocolFlymaster, 0, kNameOnlyId, nullptr},
+    {"Send to &Leonardo Pro (User wpts.)", "", kAccessSendWaypoints, kProtocolLeonardoPro, 0, kNamePlain, nullptr},
+    {"Send to &Leonardo Pro (Comp. wpts)", "", kAccessSendWaypoints, kProtocolLeonardoPro, 1, kNamePlain, nullptr},
+};
+
+bool built_in(const App& app, const DeviceCommand& command) {
+    const DispatchTable& table = app.jobs.table != nullptr ? *app.jobs.table : standard_dispatch_table();
+    return table.at(command.access, command.protocol) != nullptr;
+}
+
+void run_device_command(App& app, const DeviceCommand& c) {
+    switch (c.access) {
+    case kAccessReadTrackLog: start_track_read(app, c.protocol, c.parameter); break;
+    case kAccessReadWaypoints: start_waypoint_read(app, c.protocol, c.parameter); break;
+    case kAccessSendWaypoints: start_waypoint_send(app, c.protocol, c.parameter, c.name_mode); break;
+    default: break;
+    }
+}
+
+// Adds the built-in commands of a table to a new menu; no menu when none is built in.
+template <std::size_t N>
+void add_device_menu(MainWindow& window, App& app, QMenuBar& bar, const char* title, const DeviceCommand (&commands)[N]) {
+    QMenu* menu = nullptr;
+    for (const DeviceCommand& c : commands) {
+        if (!built_in(app, c)) {
+            continue;
+        }
+        if (menu == nullptr) {
+            menu = bar.addMenu(title);
+        }
+        QAction* action = window.add_command(menu, c.text, QKeySequence(c.keys), [&app, &c] { run_device_command(app, c); });
+        if (c.quick_text != nullptr) {
+            window.add_quick_button(c.quick_text, action);
+        }
+    }
+}
+
+}  // namespace
+
+int set_loop_gap_text(App& app, std::string_view text) {
+    static constexpr const char* kCaption = "Set gap distance";
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        error_box(app, "Missing input", kCaption);
+        return -1;
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    uint32_t metres = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), metres);
+    if (ec != std::errc() || end != text.data() + text.size() || metres > INT32_MAX) {
+        error_box(app, "Bad input", kCaption);
+        return -1;
+    }
+    app.settings.set_number("LoopFlightGap", static_cast<int32_t>(metres));
+    return 0;
+}
+
+void add_file_commands(MainWindow& window, App& app, QMenu& menu) {
+    window.add_command(&menu, "Save log in &IGC format", QKeySequence("Ctrl+I"), [&app] { write_igc_track(app); });
+    window.add_command(&menu, "Save IGC log from &GPS", {}, [&app] { save_raw_igc(app); });
+    window.add_command(&menu, "&Verify IGC log from Zentrak", QKeySequence("Ctrl+V"), [&app] { igc_verify(app); });
+}
+
+void add_edit_commands(MainWindow& window, App& app, QMenu& menu) {
+    window.add_command(&menu, "&New waypoint", {}, [&window, &app] { new_waypoint(&window, app); });
+    window.add_command(&menu, "&Edit waypoint", {}, [&window, &app] { edit_waypoint(&window, app); });
+    window.add_command(&menu, "&Delete waypoint(s)", {}, [&app] { waypoint_delete(app); });
+}
+
+void add_device_menus(MainWindow& window, App& app, QMenuBar& bar) {
+    add_device_menu(window, app, bar, "&Logs", kLogCommands);
+    add_device_menu(window, app, bar, "&Wpts", kWaypointCommands);
+}
+
+void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
+    window.add_command(&menu, "Rotate Track", {}, [&app] { rotate_track(app); });
+    menu.addSeparator();
+    window.add_command(&menu, "Set loop flight gap", {}, [&window, &app] {
+        run_value_dialog(
+            &window, "Loop flight gap distance",
+            "Set the maximum allowable loop flight gap distance in meters, e.g. 2 x 400m = 800m.\n"
+            "Setting the value to zero disables the out-and-return and triangle optimisation calculation.",
+            "m", [&app] { return std::to_string(app.settings.number("LoopFlightGap")); },
+            [&app](const std::string& text) { return set_loop_gap_text(app, text) == 0; });
+    });
+    window.add_command(&menu, "Set track &gap filter time", {}, [&window, &app] {
+        run_value_dialog(
+            &window, "Set Track Gap Time", "A pause longer than this starts a new flight when a track is split.",
+            "minutes", [&app] { return track_gap_minutes_text(app); },
+            [&app](const std::string& text) { return set_track_gap_minutes_text(app, text) == 0; });
+    });
+    QAction* vario = window.add_command(&menu, "Set vario filter (&height analysis)", {}, {});
+    vario->setCheckable(true);
+    vario->setChecked(vario_filter_on(app));
+    QObject::connect(vario, &QAction::triggered, &window, [&window, &app, vario] {
+        run_value_dialog(&window, "Vario filter", std::string(kVarioFilterText), std::string(kVarioFilterUnit),
+                         [&app] { return vario_limit_text(app); },
+                         [&app](const std::string& text) { return set_vario_limit_text(app, text) == 0; });
+        vario->setChecked(vario_filter_on(app));
+    });
+}
 
 void MainWindow::abort_transfer() {
+    // Only while a transfer runs: the flag first, so that a late result is discarded.
+    if (app_.jobs.transfer_busy == 0) {
+        return;
+    }
     app_.jobs.transfer_busy = 0;
-#ifdef ZK_GUI_HAVE_JOBS
     request_abort(app_);
-#endif
 }
 
 void MainWindow::copy_to_clipboard() {
@@ -57,16 +238,12 @@ void MainWindow::close_program() {
     closed_ = true;
     if (app_.jobs.transfer_busy != 0) {
         app_.jobs.transfer_busy = 0;
-#ifdef ZK_GUI_HAVE_JOBS
         request_abort(app_);
-#endif
     }
+    wait_for_job_end(app_, 2000);
     track_clear(app_.track);
     app_.waypoints = WaypointList{};
     refresh_view();
-#ifdef ZK_GUI_HAVE_JOBS
-    wait_for_job_end(app_, 2000);
-#endif
     if (!app_.batch) {
         std::string error;
         if (app_.settings.save(error) != 0) {

@@ -2,6 +2,8 @@
 // file readers and writers, the model's edits), added to the main window's menus.
 #pragma once
 
+#include <string_view>
+
 class QMenu;
 class QMenuBar;
 
@@ -18,5 +20,10 @@ void add_edit_commands(MainWindow& window, App& app, QMenu& menu);
 // The instrument menus ("&Logs", "&Wpts", "&CTR") and the quick-read buttons.
 void add_device_menus(MainWindow& window, App& app, QMenuBar& bar);
 void add_misc_commands(MainWindow& window, App& app, QMenu& menu);
+
+// The field of "Loop flight gap distance": whole metres, 0 disables the loop
+// courses. "Missing input" / "Bad input" (caption "Set gap distance") and -1
+// leave the setting unchanged.
+int set_loop_gap_text(App& app, std::string_view text);
 
 }  // namespace zk::gui

@@ -50,6 +50,11 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_) {
         return {};
     }
+    // A waypoint download replaces the list on the worker thread: keep away
+    // from it until the job is over.
+    if (view_mode_ == kViewWaypoints && app_.jobs.transfer_busy != 0) {
+        return {};
+    }
     if (index.row() != cached_row_) {
         cached_cells_.clear();
         for (const auto& cell : list_row_texts(app_, view_mode_, utm_, index.row())) {

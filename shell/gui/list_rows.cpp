@@ -14,6 +14,10 @@ int list_row_count(const App& app, int view_mode) {
 }
 
 std::vector<std::string> list_row_texts(const App& app, int view_mode, bool utm, int row) {
+    // The list may have been replaced since the view counted its rows.
+    if (row < 0 || row >= list_row_count(app, view_mode)) {
+        return {};
+    }
     switch (view_mode) {
     case kViewWaypoints: return waypoint_row_texts(app.waypoints.items[static_cast<std::size_t>(row)], utm);
     case kViewTrackLog: return track_row_texts(app.track, row, utm);

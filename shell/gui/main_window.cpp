@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -347,6 +348,10 @@ void MainWindow::dump_debug_data() {
         return;
     }
     app_.settings.set_text("TraceDir", folder_of(*path));
+    if (QFileInfo::exists(QString::fromStdString(*path)) &&
+        confirm_box(app_, "File already exists, overwrite ?", "File creation") != kBoxOk) {
+        return;
+    }
     const std::string bytes = app_.debug.contents();
     std::ofstream out(*path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -97,6 +98,73 @@ TrackListAnswer run_track_list_dialog(QWidget* owner, const TrackListRequest& re
         return {};
     }
     return answer;
+}
+
+namespace {
+
+// A question with buttons of our own words; closing the window gives fallback.
+template <typename Choice>
+Choice ask_with_buttons(QWidget* owner, const QString& title, const QString& text,
+                        std::initializer_list<std::pair<const char*, Choice>> buttons, Choice fallback) {
+    QMessageBox box(owner);
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    std::vector<std::pair<QAbstractButton*, Choice>> map;
+    for (const auto& [label, choice] : buttons) {
+        map.emplace_back(box.addButton(label, QMessageBox::ActionRole), choice);
+    }
+    box.exec();
+    for (const auto& [button, choice] : map) {
+        if (box.clickedButton() == button) {
+            return choice;
+        }
+    }
+    return fallback;
+}
+
+}  // namespace
+
+ExistingFileChoice run_existing_file_dialog(QWidget* owner, const QString& file_name) {
+    return ask_with_buttons(owner, "File already exists", file_name,
+                            {{"&Append", ExistingFileChoice::Append},
+                             {"&Overwrite", ExistingFileChoice::Overwrite},
+                             {"&Cancel", ExistingFileChoice::Cancel}},
+                            ExistingFileChoice::Cancel);
+}
+
+WaypointIdChoice run_modify_waypoint_id_dialog(QWidget* owner, const QString& id) {
+    return ask_with_buttons(owner, "Modify waypoint ID", "Modify (-> uppercase or truncate) this ID ?\n" + id,
+                            {{"&Yes", WaypointIdChoice::Yes},
+                             {"Yes to &All", WaypointIdChoice::YesToAll},
+                             {"&No (skip)", WaypointIdChoice::Skip},
+                             {"&Cancel", WaypointIdChoice::Cancel}},
+                            WaypointIdChoice::Cancel);
+}
+
+int run_select_track_dialog(QWidget* owner, const std::vector<std::string>& rows) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle("Select track");
+    auto* list = new QListWidget;
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    for (const auto& row : rows) {
+        list->addItem(q(row));
+    }
+    if (list->count() > 0) {
+        list->setCurrentRow(0);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) {
+        return -1;
+    }
+    const auto selected = list->selectedItems();
+    return selected.isEmpty() ? -2 : list->row(selected.first());
 }
 
 }  // namespace zk::gui

@@ -194,11 +194,118 @@ std::optional<std::string> QtUi::choose_file(const FileRequest& request, bool sa
         box_on_main(BoxKind::Error, "Too long file name", "Error opening file");
         return std::nullopt;
     }
-    if (save && QFileInfo::exists(q(name)) &&
-        box_on_main(BoxKind::Confirm, "File already exists, overwrite ?", "File creation") != kBoxOk) {
+    return name;
+}
+
+std::optional<FilteredFileAnswer> QtUi::choose_filtered(const FilteredFileRequest& request, bool save) {
+    if (answer_file) {
+        FileRequest single{request.title, "", "", request.folder, request.file_name};
+        auto answer = answer_file(single, save);
+        if (!answer) {
+            return std::nullopt;
+        }
+        return FilteredFileAnswer{*answer, request.filter_index};
+    }
+    QFileDialog dialog(owner_, q(request.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    QStringList filters;
+    for (const FileFilter& filter : request.filters) {
+        QString label = q(filter.label);
+        if (!label.contains('(')) {
+            label += " (" + q(filter.pattern == "*.*" ? std::string("*") : filter.pattern) + ")";
+        }
+        filters << label;
+    }
+    dialog.setNameFilters(filters);
+    if (request.filter_index >= 1 && request.filter_index <= filters.size()) {
+        dialog.selectNameFilter(filters[request.filter_index - 1]);
+    }
+    dialog.setDirectory(q(request.folder));
+    if (!request.file_name.empty()) {
+        dialog.selectFile(q(request.file_name));
+    }
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return name;
+    return FilteredFileAnswer{dialog.selectedFiles().first().toStdString(),
+                              static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+}
+
+std::optional<FilteredFileAnswer> QtUi::choose_open_file_filtered(const FilteredFileRequest& request) {
+    std::optional<FilteredFileAnswer> chosen;
+    on_main_thread([&] { chosen = choose_filtered(request, false); });
+    return chosen;
+}
+
+std::optional<FilteredFileAnswer> QtUi::choose_save_file_filtered(const FilteredFileRequest& request) {
+    std::optional<FilteredFileAnswer> chosen;
+    on_main_thread([&] { chosen = choose_filtered(request, true); });
+    return chosen;
+}
+
+std::optional<std::vector<std::string>> QtUi::choose_open_files(const FileRequest& request) {
+    std::optional<std::vector<std::string>> chosen;
+    on_main_thread([&] {
+        if (answer_file) {
+            if (auto one = answer_file(request, false)) {
+                chosen = std::vector<std::string>{*one};
+            }
+            return;
+        }
+        QFileDialog dialog(owner_, q(request.title));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilters(file_filters(request));
+        dialog.setDirectory(q(request.folder));
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        if (dialog.exec() != QDialog::Accepted) {
+            return;
+        }
+        std::vector<std::string> paths;
+        for (const QString& path : dialog.selectedFiles()) {
+            paths.push_back(path.toStdString());
+        }
+        chosen = std::move(paths);
+    });
+    return chosen;
+}
+
+void QtUi::show_main_window() {
+    QMetaObject::invokeMethod(this, [this] {
+        if (owner_ != nullptr) {
+            owner_->showNormal();
+            owner_->raise();
+        }
+    }, Qt::AutoConnection);
+}
+
+ExistingFileChoice QtUi::existing_file_dialog(std::string_view file_name) {
+    ExistingFileChoice choice = ExistingFileChoice::Cancel;
+    const QString name = q(file_name);
+    on_main_thread([&] { choice = run_existing_file_dialog(owner_, name); });
+    return choice;
+}
+
+int QtUi::select_track_dialog(const std::vector<std::string>& rows) {
+    int row = -1;
+    on_main_thread([&] { row = run_select_track_dialog(owner_, rows); });
+    return row;
+}
+
+bool QtUi::csv_parameters_dialog(CsvParameterFields& fields,
+                                 const std::function<bool(const CsvParameterFields&)>& accept) {
+    bool ok = false;
+    on_main_thread([&] { ok = run_csv_parameters_dialog(owner_, fields, accept); });
+    return ok;
+}
+
+WaypointIdChoice QtUi::modify_waypoint_id_dialog(std::string_view id) {
+    WaypointIdChoice choice = WaypointIdChoice::Cancel;
+    const QString text = q(id);
+    on_main_thread([&] { choice = run_modify_waypoint_id_dialog(owner_, text); });
+    return choice;
 }
 
 bool complete_file_name(std::string& name, const std::string& extension, bool first_filter_used) {

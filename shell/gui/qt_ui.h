@@ -39,6 +39,15 @@ public:
     bool igc_raw_save_dialog(IgcRawSaveFields& fields,
                              const std::function<bool(const IgcRawSaveFields&)>& accept) override;
     void refresh_view(int view_mode) override;
+    void show_main_window() override;
+    ExistingFileChoice existing_file_dialog(std::string_view file_name) override;
+    int select_track_dialog(const std::vector<std::string>& rows) override;
+    std::optional<std::vector<std::string>> choose_open_files(const FileRequest& request) override;
+    std::optional<FilteredFileAnswer> choose_open_file_filtered(const FilteredFileRequest& request) override;
+    std::optional<FilteredFileAnswer> choose_save_file_filtered(const FilteredFileRequest& request) override;
+    bool csv_parameters_dialog(CsvParameterFields& fields,
+                               const std::function<bool(const CsvParameterFields&)>& accept) override;
+    WaypointIdChoice modify_waypoint_id_dialog(std::string_view id) override;
 
     // Window that owns the boxes and dialogs.
     void set_owner(QWidget* owner) { owner_ = owner; }
@@ -54,6 +63,7 @@ public:
         std::string caption;
     };
     std::function<int(const ShownBox&)> answer_box;
+    // Answers every file dialog: the chosen path (the first filter counts as used).
     std::function<std::optional<std::string>(const FileRequest&, bool save)> answer_file;
     std::function<NewTrackLogChoice(const NewTrackLogInfo&)> answer_new_track_log;
     std::function<TrackListAnswer(const TrackListRequest&)> answer_track_list;
@@ -64,10 +74,14 @@ private:
     void on_main_thread(const std::function<void()>& fn);
     int box_on_main(BoxKind kind, const QString& text, const QString& caption);
     std::optional<std::string> choose_file(const FileRequest& request, bool save);
+    std::optional<FilteredFileAnswer> choose_filtered(const FilteredFileRequest& request, bool save);
 
     QWidget* owner_ = nullptr;
 };
 
+// The shared dialogs only choose a name; whoever writes the file asks before
+// replacing one (some callers offer Append as well).
+//
 // The save-dialog name rule: when the first filter was used and the name has
 // no extension, the extension is appended. Returns false when the name is
 // already too long for that (the caller reports "Too long file name").

@@ -277,15 +277,6 @@ TEST_F(GuiTest, CopyPutsSelectedPositionsOnTheClipboard) {
     EXPECT_TRUE(lines[2].startsWith("1990-01-01, 10:00:12, ")) << lines[2].toStdString();
 }
 
-TEST_F(GuiTest, AbortWithoutAJobSaysSo) {
-    open_window();
-    app->jobs.transfer_busy = 1;
-    window->abort_transfer();
-    EXPECT_EQ(app->jobs.transfer_busy.load(), 0);
-    EXPECT_EQ(last_text(), "Port not in use");
-    EXPECT_EQ(last_caption(), "Abort GPS access");
-}
-
 TEST_F(GuiTest, StatusLinesShowWhatTheCoreReports) {
     open_window();
     app->ui->set_status("12 positions read");

@@ -91,10 +91,11 @@ TEST(FileNameRule, FiltersAndFolder) {
     EXPECT_EQ(folder_of("a.log"), "");
 }
 
-TEST_F(GuiTest, SaveDialogRefusesTooLongNamesAndAsksBeforeOverwriting) {
+TEST_F(GuiTest, SaveDialogAppendsTheExtensionAndRefusesTooLongNames) {
+    // The dialog only chooses: whoever writes the file asks before replacing it.
     const std::string existing = (config_dir / "old.igc").string();
     std::ofstream(existing) << "x";
-    std::deque<std::string> picks = {std::string(300, 'n'), existing, existing};
+    std::deque<std::string> picks = {std::string(300, 'n'), existing, (config_dir / "new").string()};
     ui.answer_file = [&](const FileRequest&, bool) -> std::optional<std::string> {
         auto pick = picks.front();
         picks.pop_front();
@@ -104,16 +105,9 @@ TEST_F(GuiTest, SaveDialogRefusesTooLongNamesAndAsksBeforeOverwriting) {
     EXPECT_EQ(ui.choose_save_file(request), std::nullopt);
     EXPECT_EQ(last_text(), "Too long file name");
     EXPECT_EQ(last_caption(), "Error opening file");
-
-    answers = {kBoxCancel};
-    EXPECT_EQ(ui.choose_save_file(request), std::nullopt);
-    EXPECT_EQ(last_text(), "File already exists, overwrite ?");
-    answers = {kBoxOk};
-    EXPECT_EQ(ui.choose_save_file(request), existing);
-    // Opening an existing file never asks.
-    picks = {existing};
     ui.shown_boxes.clear();
-    EXPECT_EQ(ui.choose_open_file(request), existing);
+    EXPECT_EQ(ui.choose_save_file(request), existing);
+    EXPECT_EQ(ui.choose_save_file(request), (config_dir / "new.igc").string());
     EXPECT_TRUE(ui.shown_boxes.empty());
 }
 

@@ -1,0 +1,45 @@
+#include "shell/gui/device_commands.h"
+
+#include "core/app/app.h"
+#include "core/app/boxes.h"
+#include "core/jobs/completion.h"
+#include "core/jobs/dispatch.h"
+#include "core/model/track_install.h"
+#include "core/model/waypoint_edit.h"
+
+namespace zk::gui {
+
+int start_track_read(App& app, int protocol, int parameter) {
+    if (command_guard(app, "Read track log") != 0) {
+        return -1;
+    }
+    if (!app.track.empty() && app.track.saved == 0 &&
+        confirm_box(app, "Continue without saving current track log ?", "Unsaved track log") != kBoxOk) {
+        return -1;
+    }
+    track_clear(app.track);
+    app.ui->refresh_view(kViewTrackLog);
+    return dispatch_job(app, kAccessReadTrackLog, protocol, parameter, &complete_track_download);
+}
+
+int start_waypoint_read(App& app, int protocol, int parameter) {
+    if (command_guard(app, "Read waypoints") != 0) {
+        return -1;
+    }
+    return dispatch_job(app, kAccessReadWaypoints, protocol, parameter, &complete_waypoint_download);
+}
+
+int start_waypoint_send(App& app, int protocol, int parameter, int name_mode) {
+    if (command_guard(app, "Upload waypoints", kViewWaypoints) != 0) {
+        return -1;
+    }
+    std::vector<Waypoint> waypoints;
+    if (prepare_waypoint_upload(app, name_mode, waypoints) <= 0) {
+        return -1;
+    }
+    JobData data;
+    data.waypoints = std::move(waypoints);
+    return dispatch_job(app, kAccessSendWaypoints, protocol, parameter, &complete_waypoint_upload, std::move(data));
+}
+
+}  // namespace zk::gui
