@@ -147,6 +147,14 @@ TEST_F(FlytecListsTest, FlightListGoesToTheBatchCaller) {
     EXPECT_TRUE(ui.track_list_requests.empty());
 }
 
+TEST_F(FlytecListsTest, EmptyTrackListEndsTheDownloadWithoutAMessage) {
+    start(sim::FlytecConfig{});
+    EXPECT_LT(run(kAccessReadTrackLog, kProtocolFlytec, &complete_track_download), 0);
+    EXPECT_EQ(ui.last_status(), "0 tracks in track list found");
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.track_list_requests.empty());
+}
+
 TEST_F(FlytecListsTest, FlightListNeedsATrackList) {
     sim::FlytecConfig config;
     config.product = "COMPEO";
