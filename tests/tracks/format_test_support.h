@@ -27,6 +27,24 @@ public:
     int select_track_answer = 0;
     std::vector<std::vector<std::string>> select_track_rows;
     std::deque<CsvParameterFields> csv_answers;  // offered in turn until one is accepted
+    std::deque<FilteredFileAnswer> filtered_answers;  // empty: the single-type dialogs answer
+    std::vector<FilteredFileRequest> filtered_requests;
+
+    std::optional<FilteredFileAnswer> choose_open_file_filtered(const FilteredFileRequest& request) override {
+        return filtered(request, false);
+    }
+    std::optional<FilteredFileAnswer> choose_save_file_filtered(const FilteredFileRequest& request) override {
+        return filtered(request, true);
+    }
+    std::optional<FilteredFileAnswer> filtered(const FilteredFileRequest& request, bool save) {
+        filtered_requests.push_back(request);
+        if (filtered_answers.empty()) {
+            return save ? Ui::choose_save_file_filtered(request) : Ui::choose_open_file_filtered(request);
+        }
+        FilteredFileAnswer answer = filtered_answers.front();
+        filtered_answers.pop_front();
+        return answer;
+    }
 
     WaypointIdChoice modify_waypoint_id_dialog(std::string_view id) override {
         id_questions.emplace_back(id);

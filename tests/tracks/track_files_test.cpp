@@ -401,6 +401,12 @@ TEST(TrackFiles, OpenAndSaveCommandsFollowTheChosenType) {
     ui.box_answers.push_back(kBoxCancel);
     EXPECT_EQ(save_track_file(app), 0);
     EXPECT_EQ(ui.last_box_text(), "File already exists, overwrite ?");
+    // A file that cannot be created: the box, and the status and file lines cleared.
+    ui.file_answers.push_back(folder.file("no-such-folder/flight"));
+    EXPECT_EQ(save_track_file(app), 0);
+    EXPECT_EQ(ui.boxes.back().caption, "Error opening file");
+    EXPECT_EQ(ui.last_status(), "");
+    EXPECT_EQ(ui.details.back(), "");
     // TopNavigator without a raw dump.
     app.settings.set_number("LogExportExt", 3);
     ui.file_answers.push_back(folder.file("flight"));
@@ -422,6 +428,34 @@ TEST(TrackFiles, OpenAndSaveCommandsFollowTheChosenType) {
     EXPECT_EQ(open_track_file(reader), 0);
     EXPECT_EQ(reader_ui.last_box_text(), "File is empty");
     EXPECT_EQ(reader.track.count(), 40);
+}
+
+TEST(TrackFiles, TypedDialogOffersEachTypeTwiceAndAppendsTheExtension) {
+    TempFolder folder;
+    FormatUi ui;
+    App app(ui);
+    app.settings.set_number("LogImportExt", 12);  // out of range: the first type
+    // "Ozi files (*.*)" (entry 11 of 18) counts as Ozi: ".plt" is appended.
+    ui.filtered_answers.push_back({folder.file("flight"), 11});
+    format_test::write_file(folder.file("flight.plt"),
+                            format_plt_track(std::vector<TrackPoint>(2), SystemTime{2026, 12, 0, 12, 0, 0, 0, 0}));
+    EXPECT_EQ(open_track_file(app), 2) << ui.last_box_text();
+    ASSERT_EQ(ui.filtered_requests.size(), 1U);
+    const FilteredFileRequest& request = ui.filtered_requests[0];
+    EXPECT_EQ(request.title, "Read track log");
+    EXPECT_EQ(request.filter_index, 1);
+    ASSERT_EQ(request.filters.size(), 18U);
+    EXPECT_EQ(request.filters[0].label, "Logvane files (*.kml)");
+    EXPECT_EQ(request.filters[1].pattern, "*.plt");
+    EXPECT_EQ(request.filters[10].label, "Ozi files (*.*)");
+    EXPECT_EQ(request.filters[10].pattern, "*.*");
+    EXPECT_EQ(app.settings.number("LogImportExt"), 2);
+    EXPECT_EQ(ui.details.back(), folder.file("flight.plt"));
+
+    // A typed name beyond 256 characters gets no extension but a refusal.
+    ui.filtered_answers.push_back({folder.path() + "/" + std::string(260, 'a'), 2});
+    EXPECT_EQ(open_track_file(app), 0);
+    EXPECT_EQ(ui.last_box_text(), "Too long file name");
 }
 
 TEST(TrackFiles, CsvParameterDialogChecksTheNumbers) {
