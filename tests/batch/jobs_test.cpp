@@ -10,6 +10,7 @@
 
 #include "sim/emulator.h"
 #include "sim/flytec/flytec_instrument.h"
+#include "formats/waypoints/waypoint_writers.h"
 #include "tests/batch/program_runner.h"
 #include "tests/batch/relay_listener.h"
 #include "tests/batch/temp_folder.h"
@@ -37,13 +38,15 @@ protected:
             GTEST_SKIP() << kProgram << " is not built (shell disabled)";
         }
     }
+    // The instrument keeps what it was sent, so an upload can be read back.
     void start_instrument(const std::vector<const char*>& flights) {
         sim::FlytecConfig config;
         config.product = "COMPEO+";
         config.version = "2.30";
         for (const char* name : flights) config.flights.push_back(sim::make_flytec_flight(shared_flight(name)));
-        instrument = std::make_unique<sim::Emulator>(std::make_unique<sim::FlytecInstrument>(std::move(config)),
-                                                     work.path("link"));
+        auto flytec = std::make_unique<sim::FlytecInstrument>(std::move(config));
+        flytec_ = flytec.get();
+        instrument = std::make_unique<sim::Emulator>(std::move(flytec), work.path("link"));
         ASSERT_EQ(instrument->start(), 0) << instrument->error();
     }
     ProgramRun run(const std::vector<std::string>& args) { return run_program(args, config.path()); }
@@ -51,6 +54,7 @@ protected:
     TempFolder config;
     TempFolder work;
     std::unique_ptr<sim::Emulator> instrument;
+    sim::FlytecInstrument* flytec_ = nullptr;  // owned by instrument
 };
 
 TEST_F(BatchJob, DownloadedLogbookIsNamedByTheFlightDateAndItsSignatureChecks) {
@@ -100,6 +104,37 @@ TEST_F(BatchJob, FlightListIsRelayedBetweenStartAndCompletion) {
     const std::string& list = texts[texts.size() - 2];
     EXPECT_EQ(list.rfind("Flightlist:\n", 0), 0U) << list;
     EXPECT_NE(list.find("22.03.26,"), std::string::npos) << list;
+}
+
+TEST_F(BatchJob, WaypointsGoUpWithTheirIdsAndComeBackIntoAFile) {
+    Waypoint launch;
+    launch.latitude = 549755813;   // about 46.08 degrees
+    launch.longitude = 85899345;   // about 7.2 degrees
+    launch.altitude = 1650;
+    launch.set_id("LAUNCH");
+    launch.set_comment("Hill top");
+    write_file(work.path("up.wpt"), format_ozi_waypoints(std::span<const Waypoint>(&launch, 1)));
+    start_instrument({"MurphyJ-2022-03-26.igc"});
+    RelayListener caller;
+    const ProgramRun upload = run({"/GPS=IQCOMPEO", "/COM=" + instrument->link_path(), "/WR_WPT2=" + work.path("up.wpt"),
+                                   "/COMPID=123", "/EXIT", "/WIN=0", "/NOTIFY=" + caller.path()});
+    ASSERT_EQ(upload.exit_code, 0) << upload.out << upload.err;
+    const std::vector<sim::FlytecWaypointRecord> stored = flytec_->waypoints();
+    ASSERT_EQ(stored.size(), 2U);
+    EXPECT_EQ(stored[0].name, "LAUNCH Hill top");  // ID+name
+    EXPECT_EQ(stored[1].name, "COMPID 123");  // the ID waypoint keeps its own comment
+    std::vector<std::string> texts;
+    while (auto message = caller.receive(200)) texts.push_back(message->text);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "Transfer started");
+    EXPECT_EQ(texts.back(), "Transfer completed");
+
+    const ProgramRun download = run({"/GPS=IQCOMPEO", "/COM=" + instrument->link_path(),
+                                     "/RD_WPT=" + work.path("down.wpt"), "/EXIT", "/WIN=0"});
+    ASSERT_EQ(download.exit_code, 0) << download.out << download.err;
+    const std::string file = read_file(work.path("down.wpt"));
+    EXPECT_NE(file.find("LAUNCH"), std::string::npos) << file;
+    EXPECT_NE(download.out.find("2 waypoints written"), std::string::npos) << download.out;
 }
 
 TEST_F(BatchJob, IgcToKmlConversionRunsWithoutAWindowAndRespectsOverwrite) {
