@@ -150,9 +150,11 @@ void check_kml_signature(App& app) {
     const BatchRecord& record = *app.batch;
     std::ifstream in(record.file_name, std::ios::binary);
     std::ostringstream text;
-    text << in.rdbuf();
+    if (in.is_open()) {
+        text << in.rdbuf();
+    }
     KmlTrackRead read;
-    if (!in || read_kml_track(app, text.str(), record.window_mode == kWindowHidden, read) <= 0) {
+    if (!in.is_open() || read_kml_track(app, text.str(), record.window_mode == kWindowHidden, read) <= 0) {
         app.ui->set_status("No positions found");
         app.jobs.last_transfer_failed = 0;
         return;

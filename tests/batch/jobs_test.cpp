@@ -86,6 +86,20 @@ TEST_F(BatchJob, DownloadedLogbookIsNamedByTheFlightDateAndItsSignatureChecks) {
     EXPECT_EQ(read_file(logbook), before);
 }
 
+TEST_F(BatchJob, IgcIntoAFolderTwiceTakesTheNextFlightNumber) {
+    fs::create_directory(work.path("igc"));
+    for (int run_number = 1; run_number <= 2; ++run_number) {
+        SCOPED_TRACE(run_number);
+        start_instrument({"MurphyJ-2022-03-26.igc"});
+        const ProgramRun r = run({"/GPS=IQCOMPEO", "/COM=" + instrument->link_path(), "/TRACK=0",
+                                  "/IGC_LOG=" + work.path("igc") + "/", "/EXIT", "/WIN=0"});
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        instrument.reset();
+    }
+    EXPECT_TRUE(fs::exists(work.path("igc/2022-03-26-xxx-000-01.igc")));
+    EXPECT_TRUE(fs::exists(work.path("igc/2022-03-26-xxx-000-02.igc")));
+}
+
 TEST_F(BatchJob, FlightListIsRelayedBetweenStartAndCompletion) {
     start_instrument({"MurphyJ-2022-03-26.igc", "lunch-break.igc"});
     RelayListener caller;
