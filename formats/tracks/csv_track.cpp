@@ -37,39 +37,58 @@ struct Window {
     GeoPosition start;        // [rad] the earlier end
 };
 
-Window walk_back(std::span<const TrackPoint> points, std::size_t i, int seconds, bool pressure) {
-    const auto altitude = [&](const TrackPoint& p) {
-        return pressure ? static_cast<double>(p.pressure_altitude) : p.gps_altitude * 0.1;
-    };
-    Window w;
-    double remaining = seconds;
-    std::size_t j = i;
-    while (j > 0) {
-        const TrackPoint& later = points[j];
-        const TrackPoint& earlier = points[j - 1];
-        const double dt = static_cast<double>(later.time) - static_cast<double>(earlier.time);
-        if (dt <= 0) {  // equal (or reversed) times: no step
-            --j;
-            continue;
+// Running sums over the steps between consecutive positions, so that a window
+// of any length costs one binary search. Steps between equal (or reversed)
+// times count neither time nor distance.
+class StepSums {
+public:
+    StepSums(std::span<const TrackPoint> points, bool pressure) : points_(points), pressure_(pressure) {
+        time_.resize(points.size());
+        distance_.resize(points.size());
+        step_.resize(points.size());
+        for (std::size_t j = 1; j < points.size(); ++j) {
+            const int64_t dt = static_cast<int64_t>(points[j].time) - static_cast<int64_t>(points[j - 1].time);
+            step_[j] = dt > 0 ? distance_m(points[j - 1], points[j]) : 0.0;
+            time_[j] = time_[j - 1] + (dt > 0 ? dt : 0);
+            distance_[j] = distance_[j - 1] + step_[j];
         }
-        const double step = distance_m(earlier, later);
-        if (dt >= remaining) {
-            const double share = remaining / dt;
-            w.distance += step * share;
-            w.start_altitude = altitude(later) - share * (altitude(later) - altitude(earlier));
-            const GeoPosition a = semicircles_to_radians(later.latitude, later.longitude);
-            const GeoPosition b = semicircles_to_radians(earlier.latitude, earlier.longitude);
-            w.start = {a.latitude + share * (b.latitude - a.latitude), a.longitude + share * (b.longitude - a.longitude)};
+    }
+
+    Window window(std::size_t i, int seconds) const {
+        Window w;
+        // The step j (from j - 1 to j) in which the walk back from i reaches N seconds.
+        const int64_t limit = time_[i] - seconds;
+        const std::size_t j = static_cast<std::size_t>(
+            std::upper_bound(time_.begin(), time_.begin() + static_cast<std::ptrdiff_t>(i), limit) - time_.begin());
+        if (j == 0) {  // the walk reaches the first position
+            w.distance = distance_[i];
+            w.start_altitude = altitude(points_[0]);
+            w.start = semicircles_to_radians(points_[0].latitude, points_[0].longitude);
             return w;
         }
-        remaining -= dt;
-        w.distance += step;
-        --j;
+        const TrackPoint& later = points_[j];
+        const TrackPoint& earlier = points_[j - 1];
+        const double dt = static_cast<double>(time_[j] - time_[j - 1]);
+        const double share = (static_cast<double>(seconds) - static_cast<double>(time_[i] - time_[j])) / dt;
+        w.distance = distance_[i] - distance_[j] + step_[j] * share;
+        w.start_altitude = altitude(later) - share * (altitude(later) - altitude(earlier));
+        const GeoPosition a = semicircles_to_radians(later.latitude, later.longitude);
+        const GeoPosition b = semicircles_to_radians(earlier.latitude, earlier.longitude);
+        w.start = {a.latitude + share * (b.latitude - a.latitude), a.longitude + share * (b.longitude - a.longitude)};
+        return w;
     }
-    w.start_altitude = altitude(points[0]);
-    w.start = semicircles_to_radians(points[0].latitude, points[0].longitude);
-    return w;
-}
+
+    double altitude(const TrackPoint& p) const {
+        return pressure_ ? static_cast<double>(p.pressure_altitude) : p.gps_altitude * 0.1;
+    }
+
+private:
+    std::span<const TrackPoint> points_;
+    bool pressure_;
+    std::vector<int64_t> time_;     // seconds walked from the first position
+    std::vector<double> distance_;  // metres walked from the first position
+    std::vector<double> step_;      // metres of the step ending at each position
+};
 
 }  // namespace
 
@@ -100,6 +119,8 @@ std::string format_csv_track(std::span<const TrackPoint> points, const CsvColumn
     out.append("\r\n");
     bool pressure = false;
     for (const TrackPoint& p : points) pressure = pressure || p.pressure_altitude != 0;
+    const bool windows = c.bearing_seconds > 0 || c.speed_seconds > 0 || c.vario_seconds > 0;
+    const StepSums sums(windows ? points : std::span<const TrackPoint>(), pressure);
     double accumulated = 0;
     int bearing = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -122,7 +143,7 @@ std::string format_csv_track(std::span<const TrackPoint> points, const CsvColumn
             if (i == 0) {
                 bearing = 0;
             } else {
-                const Window w = walk_back(points, i, c.bearing_seconds, pressure);
+                const Window w = sums.window(i, c.bearing_seconds);
                 const GeoPosition here = semicircles_to_radians(p.latitude, p.longitude);
                 double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
                 tm_project_local(w.start, here.longitude, x0, y0);
@@ -138,14 +159,14 @@ std::string format_csv_track(std::span<const TrackPoint> points, const CsvColumn
             out.appendf(",%d", bearing);
         }
         if (c.speed_seconds > 0) {
-            const double speed = i == 0 ? 0.0 : walk_back(points, i, c.speed_seconds, pressure).distance * 3.6 / c.speed_seconds;
+            const double speed = i == 0 ? 0.0 : sums.window(i, c.speed_seconds).distance * 3.6 / c.speed_seconds;
             out.append("," + fixed(speed, 1));
         }
         if (c.vario_seconds > 0) {
             double vario = 0;
             if (i > 0) {
-                const double now_alt = pressure ? p.pressure_altitude : p.gps_altitude * 0.1;
-                vario = (now_alt - walk_back(points, i, c.vario_seconds, pressure).start_altitude) / c.vario_seconds;
+                const double now_alt = sums.altitude(p);
+                vario = (now_alt - sums.window(i, c.vario_seconds).start_altitude) / c.vario_seconds;
             }
             out.append("," + fixed(vario, 1));
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "analysis/geodesy/distance.h"
 #include "analysis/geodesy/time_base.h"
 #include "analysis/geodesy/units.h"
 #include "analysis/geodesy/utm.h"
@@ -225,6 +226,50 @@ TEST(TrackFiles, CsvDerivedColumns) {
     // The second line's windows reach the first position and still divide by the full window.
     const std::vector<std::string_view> second = split_fields(lines[2], ',');
     EXPECT_EQ(second[10], "14.4");  // 100 m over 25 s
+}
+
+// The window columns against a direct walk back over an irregular track with
+// repeated times and pauses.
+TEST(TrackFiles, CsvWindowsMatchAWalkBack) {
+    std::vector<TrackPoint> points;
+    uint32_t t = at(2020, 5, 1, 10, 0, 0);
+    const uint32_t steps[] = {0, 1, 3, 7, 1, 0, 2, 30, 1, 1};
+    for (int i = 0; i < 60; ++i) {
+        TrackPoint p;
+        t += steps[i % 10];
+        p.time = t;
+        p.latitude = degrees_to_semicircles(46.0 + std::sin(i * 0.3) * 0.002 + i * 0.0001);
+        p.longitude = degrees_to_semicircles(8.0 + std::cos(i * 0.2) * 0.003);
+        p.pressure_altitude = 1000 + (i * 37) % 50;
+        points.push_back(p);
+    }
+    const auto metres = [](const TrackPoint& a, const TrackPoint& b) {
+        double d = 0;
+        geo_distance(semicircles_to_radians(a.latitude, a.longitude), semicircles_to_radians(b.latitude, b.longitude), d);
+        return d;
+    };
+    const int window = 10;
+    CsvColumns c;
+    c.speed_seconds = c.vario_seconds = window;
+    const std::vector<std::string_view> lines = split_lines(format_csv_track(points, c));
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        double remaining = window, distance = 0, start_altitude = points[0].pressure_altitude;
+        for (std::size_t j = i; j > 0; --j) {
+            const double dt = static_cast<double>(points[j].time) - points[j - 1].time;
+            if (dt <= 0) continue;
+            const double share = std::min(1.0, remaining / dt);
+            distance += metres(points[j - 1], points[j]) * share;
+            if (dt >= remaining) {
+                start_altitude = points[j].pressure_altitude - share * (points[j].pressure_altitude - points[j - 1].pressure_altitude);
+                break;
+            }
+            remaining -= dt;
+        }
+        const std::vector<std::string_view> f = split_fields(lines[i + 1], ',');
+        ASSERT_EQ(f.size(), 7U);
+        EXPECT_NEAR(std::stod(std::string(f[5])), distance * 3.6 / window, 0.051) << i;
+        EXPECT_NEAR(std::stod(std::string(f[6])), (points[i].pressure_altitude - start_altitude) / window, 0.051) << i;
+    }
 }
 
 TEST(TrackFiles, GpxHeadAndOneSegment) {
