@@ -251,7 +251,8 @@ TEST(TrackFiles, CsvWindowsMatchAWalkBack) {
     const int window = 10;
     CsvColumns c;
     c.speed_seconds = c.vario_seconds = window;
-    const std::vector<std::string_view> lines = split_lines(format_csv_track(points, c));
+    const std::string text = format_csv_track(points, c);
+    const std::vector<std::string_view> lines = split_lines(text);
     for (std::size_t i = 1; i < points.size(); ++i) {
         double remaining = window, distance = 0, start_altitude = points[0].pressure_altitude;
         for (std::size_t j = i; j > 0; --j) {
