@@ -45,6 +45,10 @@ std::string waypoint_upload_sentence(const Waypoint& waypoint) {
 
     std::string name(waypoint.comment_text().substr(0, 17));
     name.resize(17, ' ');
+    // A separator inside the name would break the sentence apart.
+    for (char& c : name) {
+        if (c == ',' || c == '*' || c == '$' || c == '\r' || c == '\n') c = ' ';
+    }
     const int altitude = std::clamp(waypoint.altitude, 0, 9999);
 
     char body[96];

@@ -29,7 +29,7 @@ std::string flight_request(int flight_number);
 
 // One waypoint as the instrument takes it: DDMM.mmm / DDDMM.mmm rounded to the
 // thousandth of a minute, an empty identifier, the comment cut or padded to
-// 17 characters, altitude clamped to 0..9999 metres.
+// 17 characters (separators in it become blanks), altitude clamped to 0..9999 metres.
 std::string waypoint_upload_sentence(const Waypoint& waypoint);
 
 // Thousandths of an arc-minute from radians, rounded to nearest.

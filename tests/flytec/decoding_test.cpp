@@ -270,6 +270,10 @@ TEST(FlytecWaypoints, UploadSentenceRoundsCutsAndClamps) {
     w.set_comment("Hut");
     EXPECT_EQ(waypoint_upload_sentence(w),
               pbr_sentence("PBRWPR,4612.346,S,00700.000,E,,Hut              ,9999"));
+    w.altitude = 0;
+    w.set_comment("Hut, upper*");
+    EXPECT_EQ(waypoint_upload_sentence(w),
+              pbr_sentence("PBRWPR,4612.346,S,00700.000,E,,Hut  upper       ,0000"));
 }
 
 }  // namespace
