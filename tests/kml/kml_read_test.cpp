@@ -154,6 +154,14 @@ TEST_F(KmlRead, UnsignedAndLocalTracks) {
     EXPECT_EQ(back.points[9].pressure_altitude, 0);
 }
 
+// The key is a setting: a file signed with another key does not verify.
+TEST_F(KmlRead, KeyComesFromTheSettings) {
+    const std::string text = logbook({folder_of(kml_test::small_flight(10), Facts{})});
+    EXPECT_EQ(read(text).signature, kKmlSignatureVerified);
+    app.settings.set_text("KmlHashKey", "ZDLQN<EXDF=K5A7P:");
+    EXPECT_EQ(read(text).signature, 0);
+}
+
 TEST_F(KmlRead, ThreeFoldersOfferThreeTracks) {
     std::vector<std::string> folders;
     for (int i = 0; i < 3; ++i) {
