@@ -217,6 +217,17 @@ TEST(WaypointFiles, FieldsReadFromEachFormat) {
     EXPECT_EQ(r[0].comment_text(), "Launch site");
     EXPECT_NEAR(degrees_from_semicircles(r[0].latitude), 46.27, 0.01);
 
+    ASSERT_EQ(read_waypoint_text(app,
+                                 "<?xml version=\"1.0\"?><gpx><wpt lat=\"46.5\" lon=\"13\"><ele>99.5</ele>"
+                                 "<time>2019-06-15T13:53:15Z</time><name>TP01</name><desc>Field &amp; bar</desc>"
+                                 "<type>airport</type></wpt></gpx>",
+                                 false, r),
+              1);
+    EXPECT_EQ(r[0].type, 1);
+    EXPECT_EQ(r[0].altitude, 100);
+    EXPECT_EQ(r[0].comment_text(), "Field - bar");
+    EXPECT_EQ(r[0].time, timestamp_from_date(SystemTime{2019, 6, 0, 15, 13, 53, 15, 0}));
+
     ASSERT_EQ(read_waypoint_text(app, "1,46:16:21N,013:28.371W,1000F,T,Launch,Kobala\r\n", false, r), 1);
     EXPECT_EQ(r[0].id_text(), "1");
     EXPECT_EQ(r[0].comment_text(), "Launch");
