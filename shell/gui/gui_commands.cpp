@@ -17,9 +17,15 @@
 #include "core/model/waypoint_edit.h"
 #include "formats/igc/igc_commands.h"
 #include "formats/igc/igc_verify.h"
+#include "formats/kml/kml_animation.h"
+#include "formats/kml/kml_convert.h"
+#include "formats/tracks/track_commands.h"
+#include "formats/waypoints/waypoint_commands.h"
 #include "shell/gui/device_commands.h"
 #include "shell/gui/form_dialogs.h"
 #include "shell/gui/main_window.h"
+#include "shell/gui/statistics_dialog.h"
+#include "shell/gui/tool_dialogs.h"
 #include "shell/gui/track_view.h"
 #include "shell/gui/waypoint_editor.h"
 
@@ -162,15 +168,33 @@ int set_loop_gap_text(App& app, std::string_view text) {
 }
 
 void add_file_commands(MainWindow& window, App& app, QMenu& menu) {
+    QAction* save_log = window.add_command(&menu, "&Save log (Logvane/.kml)", QKeySequence("Ctrl+S"),
+                                           [&window, &app] { open_statistics_dialog(&window, app); });
+    window.add_command(&menu, "Save log &As...", {}, [&app] { save_track_file(app); });
+    window.add_command(&menu, "&Open log", QKeySequence("Ctrl+O"), [&app] { open_track_file(app); });
+    window.add_command(&menu, "Save log for animation in GE", {}, [&app] { save_animation_kml(app); });
+    menu.addSeparator();
+    window.add_command(&menu, "Save &wpts. As...", {}, [&app] { save_waypoint_file(app); });
+    window.add_command(&menu, "Open wpts.", QKeySequence("Ctrl+W"), [&app] { open_waypoint_file(app); });
+    menu.addSeparator();
     window.add_command(&menu, "Save log in &IGC format", QKeySequence("Ctrl+I"), [&app] { write_igc_track(app); });
     window.add_command(&menu, "Save IGC log from &GPS", {}, [&app] { save_raw_igc(app); });
     window.add_command(&menu, "&Verify IGC log from Zentrak", QKeySequence("Ctrl+V"), [&app] { igc_verify(app); });
+    menu.addSeparator();
+    window.add_command(&menu, "&Convert .kml files to .igc", {}, [&app] { convert_files(app, kConvertKmlToIgc); });
+    window.add_command(&menu, "Convert .igc files to .kml", {}, [&app] { convert_files(app, kConvertIgcToKml); });
+    window.add_save_log_button(save_log);
 }
 
 void add_edit_commands(MainWindow& window, App& app, QMenu& menu) {
     window.add_command(&menu, "&New waypoint", {}, [&window, &app] { new_waypoint(&window, app); });
     window.add_command(&menu, "&Edit waypoint", {}, [&window, &app] { edit_waypoint(&window, app); });
     window.add_command(&menu, "&Delete waypoint(s)", {}, [&app] { waypoint_delete(app); });
+    menu.addSeparator();
+    window.add_command(&menu, "Convert &Position", {}, [&window, &app] { open_conversion_dialog(&window, app); });
+    window.add_command(&menu, "&Calculate distance", QKeySequence("Ctrl+Alt+D"),
+                       [&window, &app] { open_distance_dialog(&window, app); });
+    menu.addSeparator();
 }
 
 void add_device_menus(MainWindow& window, App& app, QMenuBar& bar) {
@@ -180,6 +204,7 @@ void add_device_menus(MainWindow& window, App& app, QMenuBar& bar) {
 
 void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
     window.add_command(&menu, "Rotate Track", {}, [&app] { rotate_track(app); });
+    window.add_command(&menu, "Set .csv parameters", {}, [&app] { set_csv_parameters(app); });
     menu.addSeparator();
     window.add_command(&menu, "Set loop flight gap", {}, [&window, &app] {
         run_value_dialog(

@@ -84,6 +84,7 @@ void MainWindow::build_central() {
     layout->addLayout(quick_buttons_);
 
     auto* controls = new QHBoxLayout;
+    controls_ = controls;
     utm_box_ = new QCheckBox("&UTM");
     connect(utm_box_, &QCheckBox::toggled, this, [this](bool on) { set_utm_display(on); });
     controls->addWidget(utm_box_);
@@ -163,6 +164,12 @@ void MainWindow::add_quick_button(const QString& text, QAction* action) {
     connect(button, &QPushButton::clicked, action, &QAction::trigger);
     quick_buttons_->addWidget(button, quick_button_count_ / 5, quick_button_count_ % 5);
     ++quick_button_count_;
+}
+
+void MainWindow::add_save_log_button(QAction* action) {
+    auto* button = new QPushButton("Save log\n(Flight &Data)");
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    controls_->insertWidget(0, button);
 }
 
 QAction* MainWindow::find_action(const QString& text) const {

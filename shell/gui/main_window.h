@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QTableView;
 class QGridLayout;
+class QHBoxLayout;
 
 namespace zk::gui {
 
@@ -68,6 +69,8 @@ public:
     QAction* add_command(QMenu* menu, const QString& text, const QKeySequence& keys, std::function<void()> fn);
     QAction* add_toggle(QMenu* menu, const QString& text, const char* setting);
     void add_quick_button(const QString& text, QAction* action);
+    // The "Save log" button beside the quick-read buttons.
+    void add_save_log_button(QAction* action);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,6 +90,7 @@ private:
     QLabel* product_ = nullptr;
     QCheckBox* utm_box_ = nullptr;
     QGridLayout* quick_buttons_ = nullptr;
+    QHBoxLayout* controls_ = nullptr;
     int quick_button_count_ = 0;
     QPointer<TrackView> track_view_;
     QFont list_font_;

@@ -1,0 +1,73 @@
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <fstream>
+
+#include "gui_fixture.h"
+
+namespace zk::gui::testing {
+namespace {
+
+QPushButton* button(QDialog& dialog, const QString& text) {
+    for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(GuiTest, StatisticsOfTheTestTrackAreSavedForTheLogbook) {
+    open_window();
+    trigger("&Test");
+    trigger("&Save log (Logvane/.kml)");
+    EXPECT_EQ(last_text(), "No position(s) selected");
+    EXPECT_EQ(last_caption(), "Initialize track statistics dialog box");
+    window->list_view()->selectRow(3);
+    trigger("&Save log (Logvane/.kml)");
+    EXPECT_EQ(last_text(), "Too few positions selected");
+
+    trigger("Select &all");
+    const auto target = config_dir / "flight";
+    ui.answer_file = [&](const FileRequest& request, bool save) -> std::optional<std::string> {
+        EXPECT_TRUE(save);
+        EXPECT_EQ(request.title, "Save track for Logvane");
+        return target.string();
+    };
+    QStringList fields;
+    // Waits for the optimisation, saves, and leaves.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        // The field labels and their values, then the description label: the last
+        // value is the FAI triangle, filled when the optimisation has finished.
+        const auto labels = dialog->findChildren<QLabel*>();
+        if (labels.size() < 2 || !labels[labels.size() - 2]->text().endsWith(" km")) {
+            return;
+        }
+        poll.stop();
+        for (const QLabel* label : labels) {
+            fields << label->text();
+        }
+        button(*dialog, "&Save")->click();
+        button(*dialog, "E&xit")->click();
+    });
+    poll.start(20);
+    trigger("&Save log (Logvane/.kml)");
+    EXPECT_TRUE(fields.contains("1990-01-01")) << fields.join('|').toStdString();
+    EXPECT_TRUE(fields.contains("0 : 36 : 40")) << fields.join('|').toStdString();
+    std::ifstream in(target.string() + ".kml");
+    std::string head;
+    std::getline(in, head);
+    EXPECT_NE(head.find("<?xml"), std::string::npos) << head;
+    EXPECT_EQ(app->track.saved, 1);
+}
+
+}  // namespace
+}  // namespace zk::gui::testing
