@@ -1,9 +1,12 @@
 #include "analysis/optimise/distance_workspace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "analysis/geodesy/units.h"
 #include "analysis/geodesy/utm.h"
@@ -44,6 +47,27 @@ int32_t rounded_distance(double dx, double dy) {
     return static_cast<int32_t>(metres);
 }
 
+// Runs fn(row) for rows 0..count-1, in chunks shared by two threads.
+template <typename Fn>
+void for_each_row(int count, const Fn& fn) {
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        constexpr int kChunk = 16;
+        for (int first = next.fetch_add(kChunk); first < count; first = next.fetch_add(kChunk)) {
+            for (int r = first; r < std::min(count, first + kChunk); ++r) {
+                fn(r);
+            }
+        }
+    };
+    std::jthread helper;
+    try {
+        helper = std::jthread(work);
+    } catch (const std::system_error&) {
+        // No second thread to be had: this one does all rows.
+    }
+    work();
+}
+
 }  // namespace
 
 int DistanceWorkspace::build(std::span<const TrackPoint> points) {
@@ -53,7 +77,7 @@ int DistanceWorkspace::build(std::span<const TrackPoint> points) {
         const size_t n = static_cast<size_t>(n_);
         x_.assign(n, 0.0);
         y_.assign(n, 0.0);
-        matrix_.assign(n * n, 0);
+        matrix_ = std::make_unique_for_overwrite<int32_t[]>(n * n);
         far_after_.assign(n, FarPoint{});
         far_before_.assign(n, FarPoint{});
     } catch (const std::bad_alloc&) {
@@ -74,36 +98,46 @@ int DistanceWorkspace::build(std::span<const TrackPoint> points) {
         const TrackPoint& p = points[static_cast<size_t>(positions_[k])];
         tm_project_local(semicircles_to_radians(p.latitude, p.longitude), central, x_[k], y_[k]);
     }
-    for (int i = 0; i < n_; ++i) {
-        far_after_[i] = {0, i == n_ - 1 ? n_ - 1 : i + 1};
-        far_before_[i] = {0, i == 0 ? 0 : i - 1};
-    }
-    // Row by row in ascending order with strict comparisons: the first maximum is kept.
-    for (int i = 0; i < n_; ++i) {
-        int32_t* row_i = matrix_.data() + static_cast<size_t>(i) * n_;
-        for (int j = i + 1; j < n_; ++j) {
-            const int32_t dist = rounded_distance(x_[j] - x_[i], y_[j] - y_[i]);
-            row_i[j] = dist;
-            if (dist > far_after_[i].distance) {
-                far_after_[i] = {dist, j};
-            }
-            if (dist > far_before_[j].distance) {
-                far_before_[j] = {dist, i};
-            }
+    int32_t* const matrix = matrix_.get();
+    const int n = n_;
+    for_each_row(n, [&](int i) {
+        int32_t* row_i = matrix + static_cast<size_t>(i) * n;
+        row_i[i] = 0;
+        for (int j = i + 1; j < n; ++j) {
+            row_i[j] = rounded_distance(x_[j] - x_[i], y_[j] - y_[i]);
         }
-    }
+    });
     // Mirror the upper triangle in tiles to stay within the cache.
     constexpr int kTile = 64;
-    for (int i0 = 0; i0 < n_; i0 += kTile) {
-        for (int j0 = i0; j0 < n_; j0 += kTile) {
-            for (int i = i0; i < std::min(n_, i0 + kTile); ++i) {
-                const int32_t* row_i = matrix_.data() + static_cast<size_t>(i) * n_;
-                for (int j = std::max(j0, i + 1); j < std::min(n_, j0 + kTile); ++j) {
-                    matrix_[static_cast<size_t>(j) * n_ + i] = row_i[j];
+    for_each_row((n + kTile - 1) / kTile, [&](int tile) {
+        const int i0 = tile * kTile;
+        for (int j0 = i0; j0 < n; j0 += kTile) {
+            for (int i = i0; i < std::min(n, i0 + kTile); ++i) {
+                const int32_t* row_i = matrix + static_cast<size_t>(i) * n;
+                for (int j = std::max(j0, i + 1); j < std::min(n, j0 + kTile); ++j) {
+                    matrix[static_cast<size_t>(j) * n + i] = row_i[j];
                 }
             }
         }
-    }
+    });
+    // In ascending order with strict comparisons: the first maximum is kept.
+    for_each_row(n, [&](int i) {
+        const int32_t* row_i = matrix + static_cast<size_t>(i) * n;
+        FarPoint after{0, i == n - 1 ? n - 1 : i + 1};
+        for (int j = i + 1; j < n; ++j) {
+            if (row_i[j] > after.distance) {
+                after = {row_i[j], j};
+            }
+        }
+        FarPoint before{0, i == 0 ? 0 : i - 1};
+        for (int j = 0; j < i; ++j) {
+            if (row_i[j] > before.distance) {
+                before = {row_i[j], j};
+            }
+        }
+        far_after_[i] = after;
+        far_before_[i] = before;
+    });
     return 0;
 }
 
@@ -114,8 +148,8 @@ int DistanceWorkspace::build_gap_tables() {
         for (size_t i = 1; i < n; ++i) {
             offset_[i] = offset_[i - 1] + (n - i);
         }
-        gap_.assign(n * (n + 1) / 2, 0);
-        gap_pair_.assign(n * (n + 1) / 2, 0);
+        gap_ = std::make_unique_for_overwrite<int32_t[]>(n * (n + 1) / 2);
+        gap_pair_ = std::make_unique_for_overwrite<int32_t[]>(n * (n + 1) / 2);
     } catch (const std::bad_alloc&) {
         return -1;
     }

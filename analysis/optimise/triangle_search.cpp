@@ -5,6 +5,7 @@
 #include <climits>
 #include <mutex>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -101,7 +102,7 @@ void fill_farthest_to_l(Shared& shared) {
     for (int k = 1; k < n; ++k) {
         shared.row_start[k] = shared.row_start[k - 1] + static_cast<size_t>(n - (k - 1));
     }
-    shared.to_l.assign(shared.row_start[n - 1] + 1, -1);
+    shared.to_l.resize(shared.row_start[n - 1] + 1);
     constexpr int kBlock = 16;
     for (int l0 = 2; l0 < n; l0 += kBlock) {
         const int l1 = std::min(n, l0 + kBlock);
@@ -219,7 +220,7 @@ void search_row(Shared& shared, int k, TriangleHit& flat, TriangleHit& fai) {
 void seed_bests(Shared& shared) {
     const DistanceWorkspace& ws = shared.ws;
     const int n = ws.sample_count();
-    const int stride = std::max(1, n / 300);
+    const int stride = std::max(1, n / 150);
     int32_t flat = -1;
     int32_t fai = -1;
     for (int k = 0; k < n; k += stride) {
@@ -317,8 +318,12 @@ TriangleSearchResult search_triangles(const DistanceWorkspace& ws, const Triangl
     std::vector<TriangleHit> fais(static_cast<size_t>(threads));
     {
         std::vector<std::jthread> pool;
-        for (int t = 1; t < threads; ++t) {
-            pool.emplace_back([&shared, &flats, &fais, t] { worker(shared, flats[t], fais[t]); });
+        try {
+            for (int t = 1; t < threads; ++t) {
+                pool.emplace_back([&shared, &flats, &fais, t] { worker(shared, flats[t], fais[t]); });
+            }
+        } catch (const std::system_error&) {
+            // Fewer threads: the rows are shared among those that started.
         }
         worker(shared, flats[0], fais[0]);
     }
