@@ -2,9 +2,11 @@
 # Configures and builds one build tree.
 #   scripts/build.sh            release build in build/
 #   scripts/build.sh asan       clang with address and undefined sanitizers in build-asan/
+# Further arguments name the targets to build (default: everything).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
+shift || true
 jobs=${ZK_JOBS:-$(nproc)}
 case "$kind" in
   release)
@@ -17,4 +19,6 @@ case "$kind" in
       -DZK_SANITIZE=ON -DZK_BUILD_BENCH=OFF >/dev/null ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
-cmake --build "$dir" -j "$jobs"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$dir" -j "$jobs" "${targets[@]}"

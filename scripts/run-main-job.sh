@@ -1,7 +1,38 @@
 #!/usr/bin/env bash
-# The main job: builds the program, then runs what the program can do so far.
+# The main job, end to end: the Flytec/Braeuniger instrument emulator offers a
+# real flight on a pseudo-terminal, zentrak downloads it headless exactly as it
+# would from an instrument, saves the instrument's IGC file, and prints the
+# flight's statistics.
+#   scripts/run-main-job.sh [FLIGHT.igc]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" release
-echo "Zentrak is built in $root/build; the instrument download arrives with the emulator."
+bash "$root/scripts/build.sh" release zentrak zentrak-sim
+
+flight=${1:-$root/../shared/flights/d3p.igc}
+[ -f "$flight" ] || { echo "No flight file: $flight" >&2; exit 1; }
+out=${ZK_OUT:-$root/out}
+mkdir -p "$out"
+work=$(mktemp -d /tmp/zentrak-main.XXXXXX)
+sim_pid=
+cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+echo "== Emulated IQ Compeo offering $(basename "$flight")"
+ZK_FLYTEC_FLIGHTS="$flight" "$root/build/sim/zentrak-sim" --instrument flytec --link "$work/gps" &
+sim_pid=$!
+for _ in $(seq 50); do [ -e "$work/gps" ] && break; sleep 0.1; done
+
+echo "== Download (headless batch run)"
+before=$(ls "$out"/*.igc 2>/dev/null | wc -l)
+set +e
+"$root/build/shell/zentrak" /GPS=IQCOMPEO "/COM=$work/gps" "/IGC_LOG=$out/" /TIMEOUT=5 /EXIT /WIN=0
+code=$?
+set -e
+echo "exit code $code"
+[ "$code" -eq 0 ] || exit "$code"
+saved=$(ls -t "$out"/*.igc | head -n 1)
+echo "saved $saved ($(ls "$out"/*.igc | wc -l) IGC files in $out, $before before)"
+
+echo "== Flight statistics"
+"$root/build/shell/zentrak" --stats "$saved"
