@@ -108,9 +108,6 @@ enum class WaypointIdChoice { Yes, YesToAll, Skip, Cancel };
 // Answers of the "File already exists" dialog of the logbook save.
 enum class ExistingFileChoice { Append, Overwrite, Cancel };
 
-// Answers of the "File already exists" dialog of the logbook save.
-enum class ExistingFileChoice { Append, Overwrite, Cancel };
-
 class Ui {
 public:
     virtual ~Ui() = default;
@@ -158,18 +155,6 @@ public:
     // A batch run with a hidden or minimised window must show it normally now
     // (its save failed and the program stays open for the user).
     virtual void show_main_window() {}
-
-    // "File already exists" when saving to a logbook file: "&Append",
-    // "&Overwrite" or "&Cancel".
-    virtual ExistingFileChoice existing_file_dialog(std::string_view /*file_name*/) {
-        return ExistingFileChoice::Cancel;
-    }
-    // "Select track": one row per track of a file, the first preselected.
-    // Returns the chosen row, -1 when cancelled, -2 when OK was pressed with no row chosen.
-    virtual int select_track_dialog(const std::vector<std::string>& rows) { return rows.empty() ? -2 : 0; }
-    // Open dialog with multiple selection: the chosen paths (possibly none),
-    // or nothing when cancelled.
-    virtual std::optional<std::vector<std::string>> choose_open_files(const FileRequest&) { return std::nullopt; }
 
     // "File already exists" when saving to a logbook file: "&Append",
     // "&Overwrite" or "&Cancel".
