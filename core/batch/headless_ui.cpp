@@ -100,6 +100,13 @@ std::optional<std::string> HeadlessUi::choose_save_file(const FileRequest& reque
     return std::nullopt;
 }
 
+SplitLogAnswer HeadlessUi::split_log_dialog(const SplitLogRequest& request) {
+    line(err_, request.title,
+         "Which parts of the track? -> Cancel (no one to ask in a run without a window; "
+         "/NOSPLIT keeps the whole track)");
+    return {};
+}
+
 int HeadlessUi::run_pending() {
     int ran = 0;
     while (true) {

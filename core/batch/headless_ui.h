@@ -28,6 +28,7 @@ public:
     TrackListAnswer track_list_dialog(const TrackListRequest& request) override;
     std::optional<std::string> choose_open_file(const FileRequest& request) override;
     std::optional<std::string> choose_save_file(const FileRequest& request) override;
+    SplitLogAnswer split_log_dialog(const SplitLogRequest& request) override;
 
     // Runs posted tasks until finished() is true after a task (or after an
     // idle wake-up every poll_ms). finished() runs on this thread.
