@@ -240,6 +240,7 @@ TEST_F(FlytecEmulatedTest, FaultsEndTheJobWithTheirMessageAndInstallNothing) {
                                                          : std::vector<std::string>{igc});
         config.corrupt_line = c.corrupt_line;
         config.stall_before_line = c.stall_before_line;
+        config.stall_ms = 4000;  // well beyond the 2000 ms that end a flight
         config.hang_up_after_bytes = c.hang_up_after;
         start(std::move(config));
         answer_dialog(c.overlap ? std::vector<int>{0, 1} : std::vector<int>{0});
