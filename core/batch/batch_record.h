@@ -113,6 +113,10 @@ struct BatchRecord {
     uint32_t last_relayed_time = 0;
     uint32_t waypoint_clock_ms = 0;
 
+    // The configured port that COM replaced for this run; restored when the
+    // record is freed, so that a later settings save keeps the user's port.
+    std::string configured_port;
+
     // Set by batch_start when it started a transfer whose completion will follow.
     bool transfer_started = false;
 

@@ -170,6 +170,7 @@ int batch_start(App& app) {
     }
     BatchRecord& record = *app.batch;
     if (!record.port_name.empty()) {
+        record.configured_port = app.settings.text("PortName");
         app.settings.set_text("PortName", record.port_name);
     }
     JobTarget target;
@@ -228,6 +229,10 @@ int batch_step_done(App& app, int code, int success) {
     relay_text(app, success != 0 ? "Transfer completed" : "Transfer completed (error)");
     if (app.batch->exit_when_done) {
         return 1;
+    }
+    // Interactive use goes on: the command line's port was for this job only.
+    if (!app.batch->port_name.empty()) {
+        app.settings.set_text("PortName", app.batch->configured_port);
     }
     app.batch.reset();
     return 0;
