@@ -22,8 +22,10 @@
 #include "formats/tracks/track_commands.h"
 #include "formats/waypoints/waypoint_commands.h"
 #include "shell/gui/device_commands.h"
+#include "shell/gui/flight_view.h"
 #include "shell/gui/form_dialogs.h"
 #include "shell/gui/main_window.h"
+#include "shell/gui/port_dialog.h"
 #include "shell/gui/statistics_dialog.h"
 #include "shell/gui/tool_dialogs.h"
 #include "shell/gui/track_view.h"
@@ -203,6 +205,11 @@ void add_device_menus(MainWindow& window, App& app, QMenuBar& bar) {
 }
 
 void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
+    window.add_command(&menu, "Set &COM port", {}, [&window, &app] {
+        if (open_port_dialog(&window, app)) {
+            window.set_title();
+        }
+    });
     window.add_command(&menu, "Rotate Track", {}, [&app] { rotate_track(app); });
     window.add_command(&menu, "Set .csv parameters", {}, [&app] { set_csv_parameters(app); });
     menu.addSeparator();
@@ -229,6 +236,20 @@ void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
                          [&app](const std::string& text) { return set_vario_limit_text(app, text) == 0; });
         vario->setChecked(vario_filter_on(app));
     });
+}
+
+void add_view_commands(MainWindow& window, App& app, QMenu& menu) {
+    const auto show = [&window, &app](ViewKind kind) {
+        if (!window.flight_view().isNull()) {
+            return;  // one view window at a time
+        }
+        window.flight_view() = open_flight_view(&window, app, kind, window.view_intervals());
+    };
+    window.add_command(&menu, "Show &Vario", {}, [show] { show(ViewKind::kVario); });
+    window.add_command(&menu, "Show &Glide", {}, [show] { show(ViewKind::kGlide); });
+    window.add_command(&menu, "Show &Polar", {}, [show] { show(ViewKind::kPolar); });
+    window.add_command(&menu, "Set intervals", {},
+                       [&window, &app] { set_view_intervals(&window, app, window.view_intervals()); });
 }
 
 void MainWindow::abort_transfer() {

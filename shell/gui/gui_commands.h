@@ -20,6 +20,8 @@ void add_edit_commands(MainWindow& window, App& app, QMenu& menu);
 // The instrument menus ("&Logs", "&Wpts", "&CTR") and the quick-read buttons.
 void add_device_menus(MainWindow& window, App& app, QMenuBar& bar);
 void add_misc_commands(MainWindow& window, App& app, QMenu& menu);
+// "Show &Vario", "Show &Glide", "Show &Polar", "Set intervals".
+void add_view_commands(MainWindow& window, App& app, QMenu& menu);
 
 // The field of "Loop flight gap distance": whole metres, 0 disables the loop
 // courses. "Missing input" / "Bad input" (caption "Set gap distance") and -1

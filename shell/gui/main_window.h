@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "analysis/stats/flight_views.h"
 #include "shell/gui/track_view.h"
 
 namespace zk {
@@ -61,6 +62,9 @@ public:
     QLabel* status_line() const { return status_; }
     QLabel* product_line() const { return product_; }
     TrackView* track_view() const { return track_view_; }
+    // The vario, glide or polar window (one at a time) and its intervals.
+    QPointer<QWidget>& flight_view() { return flight_view_; }
+    ViewIntervals& view_intervals() { return view_intervals_; }
     int list_size() const { return list_size_; }
     // Finds a menu action by its text (with the accelerator mark); null when absent.
     QAction* find_action(const QString& text) const;
@@ -93,6 +97,8 @@ private:
     QHBoxLayout* controls_ = nullptr;
     int quick_button_count_ = 0;
     QPointer<TrackView> track_view_;
+    QPointer<QWidget> flight_view_;
+    ViewIntervals view_intervals_;
     QFont list_font_;
     int list_size_ = 1;
     bool closed_ = false;

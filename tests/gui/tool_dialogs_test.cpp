@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,6 +64,35 @@ TEST_F(GuiTest, DistanceDialogMeasuresBetweenTheFirstAndLastSelectedPositions) {
     ASSERT_EQ(geo_distance(semicircles_to_radians(a.latitude, a.longitude),
                            semicircles_to_radians(b.latitude, b.longitude), metres), 0);
     EXPECT_TRUE(texts.contains(QString::number(metres, 'f', 2))) << texts.join('|').toStdString();
+}
+
+}  // namespace
+}  // namespace zk::gui::testing
+
+namespace zk::gui::testing {
+namespace {
+
+TEST_F(GuiTest, PortDialogTakesATypedPortNumber) {
+    open_window();
+    QStringList messages;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* user = dialog->findChild<QLineEdit*>();
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        user->setText("25");
+        ok->click();
+        messages << QString::fromStdString(last_text()) << QString::number(dialog->isVisible());
+        user->setText("3");
+        ok->click();
+    });
+    ui.shown_boxes.clear();
+    trigger("Set &COM port");
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], "User port out of range (1-20)");
+    EXPECT_EQ(messages[1], "1");  // still open
+    EXPECT_EQ(app->settings.text("PortName"), "COM3");
+    EXPECT_EQ(window->windowTitle(), "Zentrak 4.77, COM3");
 }
 
 }  // namespace
