@@ -9,9 +9,10 @@ struct App;
 // Runs the main window on app and returns the process exit code.
 using GuiRunner = int (*)(App&, int argc, char** argv);
 
-// Returns the process exit code: last_transfer_failed after a batch job,
-// 0 after a command line that stopped the program before any window.
-// gui may be null (a build without the window): the job then runs headless.
+// Returns the process exit code, last_transfer_failed: 1 when the last
+// transfer, save or check failed or the command line was refused, else 0.
+// "--help" prints the keywords. With WIN=0, or when gui is null (a build
+// without the window), the job runs headless: no display, no Qt.
 int program_main(int argc, char** argv, GuiRunner gui);
 
 }  // namespace zk
