@@ -1,6 +1,7 @@
 #include "shell/gui/gui_main.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <cstdlib>
 
@@ -44,6 +45,8 @@ void load_settings(App& app) {
 int run_gui(App& app, int argc, char** argv) {
     QApplication qt_app(argc, argv);
     QApplication::setApplicationName("zentrak");
+    QGuiApplication::setDesktopFileName("zentrak");
+    QApplication::setWindowIcon(QIcon::fromTheme("zentrak"));
     QApplication::setQuitOnLastWindowClosed(false);  // the main window ends the loop itself
 
     QtUi qt_ui;
@@ -58,7 +61,9 @@ int run_gui(App& app, int argc, char** argv) {
             app.completion_handler = [&app, &window](int code, int success) {
                 if (code == 1 && batch_step_done(app, code, success) != 0) {
                     window.close();
+                    return;
                 }
+                window.set_title();  // the command line's port was for the job only
             };
         }
         if (!app.batch || app.batch->window_mode != kWindowHidden) {
@@ -68,8 +73,11 @@ int run_gui(App& app, int argc, char** argv) {
                 window.show();
             }
         }
-        if (app.batch && batch_start(app) < 0) {
-            QTimer::singleShot(0, &window, &QWidget::close);
+        if (app.batch) {
+            if (batch_start(app) < 0) {
+                QTimer::singleShot(0, &window, &QWidget::close);
+            }
+            window.set_title();  // shows the port the job uses
         }
         apply_developer_switches(window);
         QApplication::exec();
