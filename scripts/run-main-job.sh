@@ -24,15 +24,14 @@ sim_pid=$!
 for _ in $(seq 50); do [ -e "$work/gps" ] && break; sleep 0.1; done
 
 echo "== Download (headless batch run)"
-before=$(ls "$out"/*.igc 2>/dev/null | wc -l)
 set +e
-"$root/build/shell/zentrak" /GPS=IQCOMPEO "/COM=$work/gps" "/IGC_LOG=$out/" /TIMEOUT=5 /EXIT /WIN=0
+"$root/build/shell/zentrak" /GPS=IQCOMPEO "/COM=$work/gps" "/IGC_LOG=$out/" /TRACK=0 /TIMEOUT=5 /EXIT /WIN=0
 code=$?
 set -e
 echo "exit code $code"
 [ "$code" -eq 0 ] || exit "$code"
 saved=$(ls -t "$out"/*.igc | head -n 1)
-echo "saved $saved ($(ls "$out"/*.igc | wc -l) IGC files in $out, $before before)"
+echo "saved $saved"
 
 echo "== Flight statistics"
 "$root/build/shell/zentrak" --stats "$saved"

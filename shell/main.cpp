@@ -1,11 +1,18 @@
 // Program entry: the command line decides between a headless batch run and the main window.
+#include <cstring>
+
 #include "core/batch/program.h"
+#include "shell/flight_report.h"
 
 #ifdef ZK_WITH_GUI
 #include "shell/gui/gui_main.h"
 #endif
 
 int main(int argc, char** argv) {
+    // A developer convenience beside the classic keywords: statistics of one IGC file.
+    if (argc == 3 && std::strcmp(argv[1], "--stats") == 0) {
+        return zk::print_flight_report(argv[2]);
+    }
 #ifdef ZK_WITH_GUI
     return zk::program_main(argc, argv, &zk::gui::run_gui);
 #else

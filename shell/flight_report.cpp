@@ -1,0 +1,57 @@
+#include "shell/flight_report.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "analysis/optimise/optimise.h"
+#include "analysis/stats/flight_stats.h"
+#include "formats/igc/igc_parse.h"
+
+namespace zk {
+
+int print_flight_report(const char* igc_file) {
+    std::ifstream in(igc_file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "Cannot open %s\n", igc_file);
+        return 1;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    IgcParseResult parsed;
+    if (igc_parse(text, parsed) <= 0) {
+        std::fprintf(stderr, "Reading IGC log file: %s\n", parsed.error.c_str());
+        return 1;
+    }
+
+    FlightStats stats;
+    stats.positions = std::move(parsed.points);
+    compute_flight_stats(stats);
+    OptimiseOptions options;
+    options.loop_courses = true;
+    if (optimise_distances(stats.positions, stats.optimisation, options) != 0) {
+        std::fprintf(stderr, "Not enough memory for the distance optimisation\n");
+        return 1;
+    }
+
+    const StatisticsFields f = format_statistics_fields(stats);
+    std::printf("File                    %s\n", igc_file);
+    std::printf("Positions               %d\n", stats.position_count);
+    std::printf("Date (UTC)              %s\n", f.date.c_str());
+    std::printf("Start / Finish (UTC)    %s / %s\n", f.start.c_str(), f.finish.c_str());
+    std::printf("Duration (hh:mm:ss)     %s\n", f.duration.c_str());
+    std::printf("Max./ min. height       %s / %s\n", f.maximum_height.c_str(), f.minimum_height.c_str());
+    std::printf("Max. mean/top speed     %s / %s\n", f.best_mean_speed.c_str(), f.top_speed.c_str());
+    std::printf("Total distance          %s\n", f.total_distance.c_str());
+    static const char* const kCourses[] = {"Free distance, 2 points", "Free distance, 3 points",
+                                           "Free distance, 4 points", "Free distance, 5 points",
+                                           "Out and return",          "Triangle",
+                                           "FAI triangle"};
+    const auto courses = format_optimisation_fields(stats.optimisation);
+    for (std::size_t i = 0; i < courses.size() && i < std::size(kCourses); ++i) {
+        std::printf("%-24s%s km\n", kCourses[i], courses[i].c_str());
+    }
+    return 0;
+}
+
+}  // namespace zk
