@@ -36,12 +36,11 @@ bool is_track_job(int job) {
 }
 
 // Starts the device job; 0 when its worker runs, -1 after the dispatcher's box.
+// The dispatcher raises the busy flag itself, before the worker can finish.
 int start_device_job(App& app, const JobTarget& target, CompletionFn on_complete, JobData&& data = {}) {
-    if (dispatch_job(app, target.access, target.protocol, target.parameter, std::move(on_complete), std::move(data)) != 0) {
-        return -1;
-    }
-    app.jobs.transfer_busy = 1;
-    return 0;
+    return dispatch_job(app, target.access, target.protocol, target.parameter, std::move(on_complete), std::move(data)) != 0
+               ? -1
+               : 0;
 }
 
 CompletionFn completion_for(int job) {
