@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <charconv>
@@ -286,7 +287,13 @@ void MainWindow::close_program() {
         app_.jobs.transfer_busy = 0;
         request_abort(app_);
     }
-    wait_for_job_end(app_, 2000);
+    // Give a worker that is still ending up to two seconds. Its last boxes and
+    // posted tasks need the main thread meanwhile, so keep serving them.
+    QElapsedTimer waited;
+    waited.start();
+    while (!wait_for_job_end(app_, 20) && waited.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     track_clear(app_.track);
     app_.waypoints = WaypointList{};
     refresh_view();

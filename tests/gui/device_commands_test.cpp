@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTest>
+#include <thread>
 
 #include "core/jobs/dispatch.h"
 #include "gui_fixture.h"
@@ -21,11 +22,20 @@ int three_position_worker(DeviceJob& job) {
     return 0;
 }
 
+// Stands in for an instrument that never answers: runs until aborted.
+int waiting_worker(DeviceJob& job) {
+    while (!job.aborted()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
 class DeviceCommandTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
         table.set(kAccessReadTrackLog, kProtocolGarminSerial, &three_position_worker);
+        table.set(kAccessReadWaypoints, kProtocolGarminSerial, &waiting_worker);
         app->jobs.table = &table;
     }
     DispatchTable table;
@@ -77,6 +87,23 @@ TEST_F(DeviceCommandTest, BusyRefusesDownloadsAndAbortActsOnlyWhileBusy) {
     EXPECT_EQ(app->jobs.transfer_busy.load(), 0);
     EXPECT_EQ(last_text(), "Port not in use");
     EXPECT_EQ(last_caption(), "Abort GPS access");
+}
+
+TEST_F(DeviceCommandTest, ClosingDuringATransferAbortsItAndStillSaves) {
+    open_window();
+    // "Read &Garmin" of the Wpts menu (the Logs menu has one of the same name).
+    QAction* read_waypoints = nullptr;
+    for (QAction* a : window->findChildren<QAction*>()) {
+        if (a->text() == "Read &Garmin" && a != window->find_action("Read &Garmin")) read_waypoints = a;
+    }
+    ASSERT_NE(read_waypoints, nullptr);
+    read_waypoints->trigger();
+    EXPECT_EQ(app->jobs.transfer_busy.load(), 1);
+    window->close();
+    EXPECT_EQ(app->jobs.transfer_busy.load(), 0);
+    EXPECT_TRUE(wait_for_job_end(*app, 100));
+    EXPECT_TRUE(app->track.empty());
+    EXPECT_NE(ini_contents().find("PortName=COM1"), std::string::npos);
 }
 
 TEST_F(GuiTest, LoopGapField) {
