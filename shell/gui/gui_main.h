@@ -13,10 +13,6 @@ namespace zk::gui {
 // application's last-transfer-failed flag.
 int run_gui(App& app, int argc, char** argv);
 
-}  // namespace zk::gui
-
-namespace zk::gui {
-
 // Loads the settings; a store that cannot be read is reported under
 // "Registry access error" and the defaults stay.
 void load_settings(App& app);
