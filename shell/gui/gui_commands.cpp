@@ -26,6 +26,7 @@
 #include "shell/gui/flight_view.h"
 #include "shell/gui/form_dialogs.h"
 #include "shell/gui/main_window.h"
+#include "shell/gui/olc_dialog.h"
 #include "shell/gui/port_dialog.h"
 #include "shell/gui/statistics_dialog.h"
 #include "shell/gui/tool_dialogs.h"
@@ -213,6 +214,10 @@ void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
     });
     window.add_command(&menu, "Rotate Track", {}, [&app] { rotate_track(app); });
     window.add_command(&menu, "Set .csv parameters", {}, [&app] { set_csv_parameters(app); });
+    window.add_command(&menu, "&OLC statistics (use IGC buffer)", {},
+                       [&window, &app] { open_olc_dialog(&window, app, true); });
+    window.add_command(&menu, "OLC statistics (use selected pos.)", {},
+                       [&window, &app] { open_olc_dialog(&window, app, false); });
     menu.addSeparator();
     window.add_command(&menu, "Set loop flight gap", {}, [&window, &app] {
         run_value_dialog(
