@@ -2,22 +2,24 @@
 // dialogs' extra questions, temporary folders, files and the peer programs.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/ui/scripted_ui.h"
+#include "tests/common/test_support.h"
 
 namespace zk::format_test {
+
+using test::CommandResult;
+using test::program_available;
+using test::read_file;
+using test::run_command;
+using test::shared_flight;
+using test::TempFolder;
+using test::write_file;
 
 // ScriptedUi plus the dialogs of the file formats.
 class FormatUi : public ScriptedUi {
@@ -70,61 +72,6 @@ public:
         return false;
     }
 };
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-inline std::string shared_flight(const std::string& name) { return std::string(ZK_SHARED_DIR) + "/flights/" + name; }
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/zk-formats-XXXXXX";
-        path_ = ::mkdtemp(pattern.data());
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
-    }
-
-private:
-    std::string path_;
-};
-
-struct CommandResult {
-    int exit_code = -1;
-    std::string output;
-};
-
-inline CommandResult run_command(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-inline bool program_available(const std::string& name) {
-    return run_command("command -v " + name + " >/dev/null 2>&1 && echo yes").output == "yes\n";
-}
 
 // gpsbabel's unicsv rows (after the header) as fields.
 inline std::vector<std::vector<std::string>> unicsv_rows(const std::string& text, std::vector<std::string>& header) {
