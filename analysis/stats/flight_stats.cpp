@@ -6,31 +6,16 @@
 
 #include "analysis/geodesy/distance.h"
 #include "analysis/geodesy/time_base.h"
+#include "analysis/stats/format_text.h"
 #include "analysis/stats/rates.h"
 
 namespace zk {
 
 namespace {
 
-double step_metres(const TrackPoint& a, const TrackPoint& b) {
-    double metres = 0.0;
-    if (geo_distance(semicircles_to_radians(a.latitude, a.longitude), semicircles_to_radians(b.latitude, b.longitude),
-                     metres) != 0) {
-        return 0.0;
-    }
-    return metres;
-}
-
-template <typename... Args>
-std::string format(const char* pattern, Args... args) {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, args...);
-    return text;
-}
-
 std::string time_of_day(uint32_t timestamp) {
     const SystemTime t = date_from_timestamp(timestamp);
-    return format("%02d:%02d:%02d", int{t.hour}, int{t.minute}, int{t.second});
+    return format_text("%02d:%02d:%02d", int{t.hour}, int{t.minute}, int{t.second});
 }
 
 }  // namespace
@@ -86,17 +71,17 @@ void compute_flight_stats(FlightStats& stats) {
 StatisticsFields format_statistics_fields(const FlightStats& stats) {
     StatisticsFields f;
     const SystemTime start = date_from_timestamp(stats.start_time);
-    f.date = format("%4d-%02d-%02d", int{start.year}, int{start.month}, int{start.day});
+    f.date = format_text("%4d-%02d-%02d", int{start.year}, int{start.month}, int{start.day});
     f.start = time_of_day(stats.start_time);
     f.finish = time_of_day(stats.finish_time);
     const uint32_t d = stats.duration;
-    f.duration = format("%d : %02d : %02d", static_cast<int>(d / 3600), static_cast<int>(d / 60 % 60),
+    f.duration = format_text("%d : %02d : %02d", static_cast<int>(d / 3600), static_cast<int>(d / 60 % 60),
                         static_cast<int>(d % 60));
-    f.maximum_height = format("%d m", stats.maximum_altitude);
-    f.minimum_height = format("%d m", stats.minimum_altitude);
-    f.best_mean_speed = format("%d km/h", static_cast<int>(std::lround(stats.best_mean_speed)));
-    f.top_speed = format("%d km/h", static_cast<int>(std::lround(stats.top_speed)));
-    f.total_distance = format("%.1f km", stats.total_distance * 0.001);
+    f.maximum_height = format_text("%d m", stats.maximum_altitude);
+    f.minimum_height = format_text("%d m", stats.minimum_altitude);
+    f.best_mean_speed = format_text("%d km/h", static_cast<int>(std::lround(stats.best_mean_speed)));
+    f.top_speed = format_text("%d km/h", static_cast<int>(std::lround(stats.top_speed)));
+    f.total_distance = format_text("%.1f km", stats.total_distance * 0.001);
     return f;
 }
 
@@ -106,7 +91,7 @@ std::vector<std::string> format_optimisation_fields(const DistanceResults& r) {
                              r.fai_triangle.distance};
     std::vector<std::string> out;
     for (const double m : metres) {
-        out.push_back(format("%.2f", m * 0.001));
+        out.push_back(format_text("%.2f", m * 0.001));
     }
     return out;
 }

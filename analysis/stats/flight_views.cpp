@@ -6,26 +6,12 @@
 
 #include "analysis/geodesy/distance.h"
 #include "analysis/geodesy/time_base.h"
+#include "analysis/stats/format_text.h"
+#include "analysis/stats/rates.h"
 
 namespace zk {
 
 namespace {
-
-double metres_between(const TrackPoint& a, const TrackPoint& b) {
-    double metres = 0.0;
-    if (geo_distance(semicircles_to_radians(a.latitude, a.longitude), semicircles_to_radians(b.latitude, b.longitude),
-                     metres) != 0) {
-        return 0.0;
-    }
-    return metres;
-}
-
-template <typename... Args>
-std::string format(const char* pattern, Args... args) {
-    char text[128];
-    std::snprintf(text, sizeof text, pattern, args...);
-    return text;
-}
 
 // Altitude and cumulative distance at every second from the first position.
 bool resample(std::span<const TrackPoint> points, const std::vector<double>& altitude, uint32_t span_s,
@@ -40,7 +26,7 @@ bool resample(std::span<const TrackPoint> points, const std::vector<double>& alt
         if (step == 0 || step > span_s) {
             return false;
         }
-        const double leg = metres_between(points[i - 1], points[i]);
+        const double leg = step_metres(points[i - 1], points[i]);
         const uint32_t from = points[i - 1].time - first;
         const uint32_t to = std::min(points[i].time - first, span_s);
         for (uint32_t s = from + 1; s <= to; ++s) {
@@ -108,7 +94,7 @@ ViewData build_view(std::span<const TrackPoint> points, ViewKind kind, const Vie
     if (kind == ViewKind::kPolar) {
         const size_t step = static_cast<size_t>(intervals.polar_points);
         if (points.size() <= step) {
-            view.error = format("Position count less than the polar interval (%d)", intervals.polar_points);
+            view.error = format_text("Position count less than the polar interval (%d)", intervals.polar_points);
             return view;
         }
         for (size_t i = step; i < points.size(); ++i) {
@@ -116,7 +102,7 @@ ViewData build_view(std::span<const TrackPoint> points, ViewKind kind, const Vie
             if (dt == 0.0) {
                 continue;  // no time passed: no speed to plot
             }
-            view.polar.push_back({metres_between(points[i - step], points[i]) / dt * 3.6,
+            view.polar.push_back({step_metres(points[i - step], points[i]) / dt * 3.6,
                                   (altitude[i] - altitude[i - step]) / dt});
         }
         return view;
@@ -124,7 +110,7 @@ ViewData build_view(std::span<const TrackPoint> points, ViewKind kind, const Vie
     const int interval = kind == ViewKind::kVario ? intervals.vario_s : intervals.glide_s;
     const int64_t span_s = int64_t{points.back().time} - int64_t{points.front().time};
     if (span_s <= interval) {
-        view.error = format(kind == ViewKind::kVario ? "Flight time less than the climb rate interval (%d s)"
+        view.error = format_text(kind == ViewKind::kVario ? "Flight time less than the climb rate interval (%d s)"
                                                     : "Flight time less than the glide rate interval (%d s)",
                             interval);
         return view;
@@ -172,22 +158,22 @@ std::vector<double> column_values(const std::vector<double>& values, int columns
 
 std::string format_extreme(uint32_t timestamp, double value, bool maximum) {
     const SystemTime t = date_from_timestamp(timestamp);
-    return format(maximum ? "%02d:%02d:%02d:  %.2f (max)" : "%02d:%02d:%02d:  %.2f (min)", int{t.hour},
+    return format_text(maximum ? "%02d:%02d:%02d:  %.2f (max)" : "%02d:%02d:%02d:  %.2f (min)", int{t.hour},
                   int{t.minute}, int{t.second}, value);
 }
 
 std::string format_vario_cursor(uint32_t timestamp, double value, double at_cursor) {
     const SystemTime t = date_from_timestamp(timestamp);
-    return format("%02d:%02d:%02d   %.2f m/s  (%.2f)", int{t.hour}, int{t.minute}, int{t.second}, value, at_cursor);
+    return format_text("%02d:%02d:%02d   %.2f m/s  (%.2f)", int{t.hour}, int{t.minute}, int{t.second}, value, at_cursor);
 }
 
 std::string format_glide_cursor(uint32_t timestamp, double value, double at_cursor) {
     const SystemTime t = date_from_timestamp(timestamp);
-    return format("%02d:%02d:%02d   %.2f  (%.2f)", int{t.hour}, int{t.minute}, int{t.second}, value, at_cursor);
+    return format_text("%02d:%02d:%02d   %.2f  (%.2f)", int{t.hour}, int{t.minute}, int{t.second}, value, at_cursor);
 }
 
 std::string format_polar_cursor(double speed_kmh, double climb_ms) {
-    return format("%.2f Km/h,  %.2f m/s", speed_kmh, climb_ms);
+    return format_text("%.2f Km/h,  %.2f m/s", speed_kmh, climb_ms);
 }
 
 }  // namespace zk

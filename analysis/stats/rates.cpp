@@ -5,19 +5,14 @@
 
 namespace zk {
 
-namespace {
-
-double step_distance(const TrackPoint& later, const TrackPoint& earlier) {
+double step_metres(const TrackPoint& a, const TrackPoint& b) {
     double metres = 0.0;
-    const GeoPosition a = semicircles_to_radians(later.latitude, later.longitude);
-    const GeoPosition b = semicircles_to_radians(earlier.latitude, earlier.longitude);
-    if (geo_distance(a, b, metres) != 0) {
+    if (geo_distance(semicircles_to_radians(a.latitude, a.longitude), semicircles_to_radians(b.latitude, b.longitude),
+                     metres) != 0) {
         return 0.0;
     }
     return metres;
 }
-
-}  // namespace
 
 WindowWalk walk_back(std::span<const TrackPoint> points, int index, double window_s) {
     WindowWalk walk;
@@ -33,7 +28,7 @@ WindowWalk walk_back(std::span<const TrackPoint> points, int index, double windo
             // Unsigned difference: a step back in time counts as a huge gap
             // and ends the walk with a negligible share.
             const double step_s = static_cast<double>(static_cast<uint32_t>(to.time - from.time));
-            const double metres = step_distance(to, from);
+            const double metres = step_metres(to, from);
             const double climb_dm = static_cast<double>(to.gps_altitude) - from.gps_altitude;
             if (elapsed + step_s >= window_s) {
                 const double share = (window_s - elapsed) / step_s;

@@ -8,6 +8,9 @@
 
 namespace zk {
 
+// Distance [m] between two positions on the ellipsoid; 0 when it cannot be computed.
+double step_metres(const TrackPoint& a, const TrackPoint& b);
+
 // Mean horizontal speed [km/h] and mean climb rate [m/s] over the 60 seconds
 // that end at points[index].
 // Index 0 and a segment-start position give 0 and 0.
