@@ -1,8 +1,7 @@
 #include <cerrno>
 #include <string>
 
-#include "analysis/filters/selection.h"
-#include "analysis/filters/vario_filter.h"
+#include "analysis/filters/save_selection.h"
 #include "analysis/geodesy/time_base.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
@@ -77,23 +76,7 @@ int write_igc_track(App& app) {
     if (command_guard(app, kCaption, kViewTrackLog) != 0 || app.track.empty()) return 0;
 
     std::vector<TrackPoint> points;
-    const int copied = copy_selected_positions(app, points);
-    if (copied < 0) {
-        system_error_box(app, "Track log memory allocation", ENOMEM);
-        return 0;
-    }
-    if (copied == 0) {
-        error_box(app, "No position(s) selected", kCaption);
-        return 0;
-    }
-    if (copied == 1 && confirm_box(app, "Only one position selected, continue ?", kCaption) != kBoxOk) return 0;
-    points.resize(static_cast<std::size_t>(copied));
-
-    const int32_t limit = app.settings.number("VarioFilter");
-    const int removed = vario_filter(points, limit > 0 ? static_cast<uint32_t>(limit) : 0U);
-    if (removed > 0) {
-        info_box(app, std::to_string(removed) + " positions have been removed due to vario filtering", kCaption);
-    }
+    if (!positions_to_save(app, kCaption, points)) return 0;
 
     IgcFormatFields fields = fields_from_settings(app.settings);
     const auto accept = [&app](const IgcFormatFields& typed) { return fields_acceptable(app, typed); };

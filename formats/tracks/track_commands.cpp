@@ -6,8 +6,7 @@
 #include <new>
 #include <string>
 
-#include "analysis/filters/selection.h"
-#include "analysis/filters/vario_filter.h"
+#include "analysis/filters/save_selection.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "core/model/track_install.h"
@@ -213,22 +212,7 @@ int save_track_file(App& app) {
 
     if (command_guard(app, kSaveCaption, kViewTrackLog) != 0 || app.track.empty()) return 0;
     std::vector<TrackPoint> points;
-    const int copied = copy_selected_positions(app, points);
-    if (copied < 0) {
-        system_error_box(app, "Track log memory allocation", ENOMEM);
-        return 0;
-    }
-    if (copied == 0) {
-        error_box(app, "No position(s) selected", kSaveCaption);
-        return 0;
-    }
-    if (copied == 1 && confirm_box(app, "Only one position selected, continue ?", kSaveCaption) != kBoxOk) return 0;
-    points.resize(static_cast<std::size_t>(copied));
-    const int32_t limit = app.settings.number("VarioFilter");
-    const int removed = vario_filter(points, limit > 0 ? static_cast<uint32_t>(limit) : 0U);
-    if (removed > 0) {
-        info_box(app, std::to_string(removed) + " positions have been removed due to vario filtering", kSaveCaption);
-    }
+    if (!positions_to_save(app, kSaveCaption, points)) return 0;
     if (!may_replace(replace)) return 0;
     int result = -1;
     if (extension == ".plt") {
