@@ -2,18 +2,9 @@
 
 #include <algorithm>
 
+#include "analysis/geodesy/text.h"
+
 namespace zk {
-
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
 
 uint8_t nmea_checksum(std::string_view body) {
     uint8_t sum = 0;
@@ -26,8 +17,8 @@ int nmea_split(std::string_view sentence, std::span<std::string_view> fields) {
     const std::size_t star = sentence.find('*');
     if (star == std::string_view::npos) return -5;
     if (sentence.size() < star + 3) return -2;
-    const int high = hex_value(sentence[star + 1]);
-    const int low = hex_value(sentence[star + 2]);
+    const int high = hex_digit_value(sentence[star + 1]);
+    const int low = hex_digit_value(sentence[star + 2]);
     if (high < 0 || low < 0) return -2;
     if (sentence.size() > star + 3) return -3;
     const std::string_view body = sentence.substr(0, star);

@@ -56,4 +56,7 @@ std::string format_dms_text(int32_t centiseconds, CoordAxis axis);
 // seconds (and on into minutes and degrees) and prints as 00000.
 std::string format_dms_fine_text(double radians, CoordAxis axis);
 
+// Value of a hexadecimal digit (0-9, A-F, a-f), -1 for any other character.
+int hex_digit_value(char c);
+
 }  // namespace zk

@@ -1,19 +1,9 @@
 #include "formats/igc/igc_key.h"
 
+#include "analysis/geodesy/text.h"
 #include "core/settings/settings.h"
 
 namespace zk {
-
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::optional<IgcKey> igc_key_from_values(int32_t signature_byte, std::string_view permutation_hex) {
     if (signature_byte < 0 || signature_byte > 255 || permutation_hex.size() != 128) {
@@ -23,8 +13,8 @@ std::optional<IgcKey> igc_key_from_values(int32_t signature_byte, std::string_vi
     key.signature_byte = static_cast<uint8_t>(signature_byte);
     std::array<bool, 64> seen{};
     for (std::size_t i = 0; i < 64; ++i) {
-        const int high = hex_value(permutation_hex[2 * i]);
-        const int low = hex_value(permutation_hex[2 * i + 1]);
+        const int high = hex_digit_value(permutation_hex[2 * i]);
+        const int low = hex_digit_value(permutation_hex[2 * i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         const int index = high * 16 + low;
         if (index > 63 || seen[static_cast<std::size_t>(index)]) return std::nullopt;
