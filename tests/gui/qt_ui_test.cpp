@@ -13,7 +13,7 @@ namespace {
 // Spins the main loop until done is set (or about five seconds pass).
 void process_until(const std::atomic<bool>& done) {
     for (int i = 0; i < 500 && !done; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(10);
     }
 }
 
