@@ -34,6 +34,41 @@ constexpr std::string_view kWaypointsCaption = "Read GPS waypoints";
 
 bool flow_byte(uint8_t b) { return b == kXon || b == kXoff; }
 
+// One byte from the line: 1 a byte, 0 the line stayed silent for silence_ms,
+// -1 the job was aborted or the read failed (reported as read_error).
+int read_line_byte(SerialReader& reader, DeviceJob& job, uint8_t& byte, int silence_ms, std::string_view read_error,
+                   std::string_view caption) {
+    const ReadStatus status = reader.read_byte(byte, silence_ms);
+    if (status == ReadStatus::Timeout) return 0;
+    if (status == ReadStatus::Aborted) return -1;
+    if (status == ReadStatus::Error) {
+        report_error(job, read_error, caption);
+        return -1;
+    }
+    return 1;
+}
+
+// Reports the decoder's error steps; false for the steps that are no error.
+bool report_decoder_error(DeviceJob& job, IgcDownloadDecoder::Step step, const IgcDownloadDecoder& decoder,
+                          std::string_view caption) {
+    switch (step) {
+    case IgcDownloadDecoder::Step::BadRecordType: {
+        char text[40];
+        std::snprintf(text, sizeof text, "E205 Bad record type (%02X)", decoder.error_value());
+        report_error(job, text, caption);
+        return true;
+    }
+    case IgcDownloadDecoder::Step::TooLong:
+        report_error(job, "E207 Too long sentence", caption);
+        return true;
+    case IgcDownloadDecoder::Step::FormatError:
+        report_error(job, fill_numbers("E206 Format error %", decoder.error_value()), caption);
+        return true;
+    default:
+        return false;
+    }
+}
+
 int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -75,13 +110,10 @@ int FlytecLink::read_product_data() {
             const int64_t left = round_end - now_ms();
             if (left <= 0) break;
             uint8_t byte = 0;
-            const ReadStatus status = reader_.read_byte(byte, static_cast<int>(left));
-            if (status == ReadStatus::Timeout) break;
-            if (status == ReadStatus::Aborted) return -1;
-            if (status == ReadStatus::Error) {
-                report_error(job_, "COM port read error", "Reading product data");
-                return -1;
-            }
+            const int read = read_line_byte(reader_, job_, byte, static_cast<int>(left), "COM port read error",
+                                            "Reading product data");
+            if (read < 0) return -1;
+            if (read == 0) break;
             if (flow_byte(byte) || !assembler.feed(byte)) continue;
 
             std::array<std::string_view, 5> fields;
@@ -125,13 +157,10 @@ int FlytecLink::read_track_list() {
     SentenceAssembler assembler;
     for (;;) {
         uint8_t byte = 0;
-        const ReadStatus status = reader_.read_byte(byte, kTrackListSilenceMs);
-        if (status == ReadStatus::Timeout) break;
-        if (status == ReadStatus::Aborted) return -1;
-        if (status == ReadStatus::Error) {
-            report_error(job_, "E503 COM port read error", kTrackListCaption);
-            return -1;
-        }
+        const int read =
+            read_line_byte(reader_, job_, byte, kTrackListSilenceMs, "E503 COM port read error", kTrackListCaption);
+        if (read < 0) return -1;
+        if (read == 0) break;
         if (flow_byte(byte) || !assembler.feed(byte)) continue;
         TrackListEntry entry;
         if (const char* error = parse_track_list_line(assembler.line(), entry)) {
@@ -194,50 +223,31 @@ int FlytecLink::read_one_flight(int flight_number, bool direct_mode, std::vector
     App& app = *job_.app;
     for (;;) {
         uint8_t byte = 0;
-        const ReadStatus status = reader_.read_byte(byte, kFlightSilenceMs);
-        if (status == ReadStatus::Timeout) break;
-        if (status == ReadStatus::Aborted) return -1;
-        if (status == ReadStatus::Error) {
-            report_error(job_, "E203 COM port read error", kTrackLogCaption);
-            return -1;
-        }
+        const int read =
+            read_line_byte(reader_, job_, byte, kFlightSilenceMs, "E203 COM port read error", kTrackLogCaption);
+        if (read < 0) return -1;
+        if (read == 0) break;
         if (flow_byte(byte)) continue;
         raw.bytes += static_cast<char>(byte);
 
-        switch (decoder.feed(byte)) {
-        case IgcDownloadDecoder::Step::Continue:
-            break;
-        case IgcDownloadDecoder::Step::BadRecordType: {
-            char text[40];
-            std::snprintf(text, sizeof text, "E205 Bad record type (%02X)", decoder.error_value());
-            report_error(job_, text, kTrackLogCaption);
-            return -1;
-        }
-        case IgcDownloadDecoder::Step::TooLong:
-            report_error(job_, "E207 Too long sentence", kTrackLogCaption);
-            return -1;
-        case IgcDownloadDecoder::Step::FormatError:
-            report_error(job_, fill_numbers("E206 Format error %", decoder.error_value()), kTrackLogCaption);
-            return -1;
-        case IgcDownloadDecoder::Step::Position: {
-            const std::vector<TrackPoint>& got = decoder.positions();
-            const std::size_t n = got.size();
-            if (n == 1) {
-                report_status(job_, "Receiving track log");
-                remaining.start(duration, got.front().time);
-            } else if (n % 100 == 1) {
-                if (direct_mode) {
-                    report_status(job_, "Track position %", {static_cast<long long>(n)});
-                } else {
-                    const int left = remaining.seconds_left(got.back().time);
-                    report_status(job_, "Track position % (%m %s)", {static_cast<long long>(n), left / 60, left % 60});
-                }
-                relay_text(app, fill_numbers("Progress %/?", n));
+        const IgcDownloadDecoder::Step step = decoder.feed(byte);
+        if (report_decoder_error(job_, step, decoder, kTrackLogCaption)) return -1;
+        if (step != IgcDownloadDecoder::Step::Position) continue;
+        const std::vector<TrackPoint>& got = decoder.positions();
+        const std::size_t n = got.size();
+        if (n == 1) {
+            report_status(job_, "Receiving track log");
+            remaining.start(duration, got.front().time);
+        } else if (n % 100 == 1) {
+            if (direct_mode) {
+                report_status(job_, "Track position %", {static_cast<long long>(n)});
+            } else {
+                const int left = remaining.seconds_left(got.back().time);
+                report_status(job_, "Track position % (%m %s)", {static_cast<long long>(n), left / 60, left % 60});
             }
-            relay_position(app, got.back());
-            break;
+            relay_text(app, fill_numbers("Progress %/?", n));
         }
-        }
+        relay_position(app, got.back());
     }
 
     report_status(job_, "% points received", {static_cast<long long>(decoder.positions().size())});
@@ -294,35 +304,15 @@ int FlytecLink::read_flight_positions(int flight_number, int silence_ms, std::st
     decoder.positions().reserve(1000);
     for (;;) {
         uint8_t byte = 0;
-        const ReadStatus status = reader_.read_byte(byte, silence_ms);
-        if (status == ReadStatus::Timeout) break;
-        if (status == ReadStatus::Aborted) return -1;
-        if (status == ReadStatus::Error) {
-            report_error(job_, "E203 COM port read error", caption);
-            return -1;
-        }
+        const int read = read_line_byte(reader_, job_, byte, silence_ms, "E203 COM port read error", caption);
+        if (read < 0) return -1;
+        if (read == 0) break;
         if (flow_byte(byte)) continue;
-        switch (decoder.feed(byte)) {
-        case IgcDownloadDecoder::Step::Continue:
-            break;
-        case IgcDownloadDecoder::Step::BadRecordType: {
-            char text[40];
-            std::snprintf(text, sizeof text, "E205 Bad record type (%02X)", decoder.error_value());
-            report_error(job_, text, caption);
-            return -1;
-        }
-        case IgcDownloadDecoder::Step::TooLong:
-            report_error(job_, "E207 Too long sentence", caption);
-            return -1;
-        case IgcDownloadDecoder::Step::FormatError:
-            report_error(job_, fill_numbers("E206 Format error %", decoder.error_value()), caption);
-            return -1;
-        case IgcDownloadDecoder::Step::Position:
-            if (decoder.positions().size() % 100 == 1) {
-                report_status(job_, "Reading track log %   (%)",
-                              {flight_number + 1, static_cast<long long>(decoder.positions().size())});
-            }
-            break;
+        const IgcDownloadDecoder::Step step = decoder.feed(byte);
+        if (report_decoder_error(job_, step, decoder, caption)) return -1;
+        if (step == IgcDownloadDecoder::Step::Position && decoder.positions().size() % 100 == 1) {
+            report_status(job_, "Reading track log %   (%)",
+                          {flight_number + 1, static_cast<long long>(decoder.positions().size())});
         }
     }
     g_records = decoder.g_record_count();
@@ -344,13 +334,10 @@ int FlytecLink::read_waypoints(std::vector<Waypoint>& waypoints, bool identifica
     int received = 0;
     for (;;) {
         uint8_t byte = 0;
-        const ReadStatus status = reader_.read_byte(byte, kWaypointSilenceMs);
-        if (status == ReadStatus::Timeout) break;
-        if (status == ReadStatus::Aborted) return -1;
-        if (status == ReadStatus::Error) {
-            report_error(job_, "E301 COM port read error", kWaypointsCaption);
-            return -1;
-        }
+        const int read =
+            read_line_byte(reader_, job_, byte, kWaypointSilenceMs, "E301 COM port read error", kWaypointsCaption);
+        if (read < 0) return -1;
+        if (read == 0) break;
         if (flow_byte(byte)) continue;
         const int result = parser.feed(byte);
         if (result < 0) {
