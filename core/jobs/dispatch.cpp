@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "analysis/geodesy/nmea.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 
@@ -24,19 +26,6 @@ void run_job(std::unique_ptr<DeviceJob> job, WorkerFn worker) { run_worker(*job,
 void raise_abort(DeviceJob& job) {
     job.abort_requested = 1;
     job.wake();
-}
-
-std::string fill_numbers(std::string_view templ, std::initializer_list<long long> numbers) {
-    std::string out;
-    auto next = numbers.begin();
-    for (const char c : templ) {
-        if (c == '%' && next != numbers.end()) {
-            out += std::to_string(*next++);
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -172,7 +161,8 @@ void report_error(DeviceJob& job, std::string_view text, std::string_view captio
 }
 
 void report_status(DeviceJob& job, std::string_view templ, std::initializer_list<long long> numbers) {
-    report_status(job, fill_numbers(templ, numbers));
+    std::vector<int64_t> values(numbers.begin(), numbers.end());
+    report_status(job, fill_number_args(templ, values));
 }
 
 }  // namespace zk

@@ -1,10 +1,9 @@
 #include "devices/flytec/track_selection.h"
 
-#include <cstdio>
 #include <vector>
 
-#include "analysis/geodesy/time_base.h"
 #include "core/app/app.h"
+#include "core/model/track_list_text.h"
 
 namespace zk::flytec {
 
@@ -34,14 +33,9 @@ int select_from_batch_list(DeviceJob& job) {
 bool select_with_dialog(DeviceJob& job, std::string_view instrument_name) {
     const std::vector<int> flights = listed_flights(job);
     TrackListRequest request;
-    request.caption = "Track List (" + job.port_name + ", " + std::string(instrument_name) + ")";
+    request.caption = track_list_caption(job.port_name, instrument_name);
     for (const int n : flights) {
-        const SystemTime t = date_from_timestamp(job.track_list_start[n]);
-        const uint32_t d = job.track_list_duration[n];
-        char row[96];
-        std::snprintf(row, sizeof row, "%02d   %d-%02d-%02d   %02d:%02d:%02d   %u:%02u:%02u", n + 1, t.year, t.month,
-                      t.day, t.hour, t.minute, t.second, d / 3600, (d / 60) % 60, d % 60);
-        request.rows.emplace_back(row);
+        request.rows.push_back(track_list_row_text(n + 1, job.track_list_start[n], job.track_list_duration[n]));
     }
     const TrackListAnswer answer = job.app->ui->track_list_dialog(request);
     int chosen = 0;
@@ -59,16 +53,7 @@ bool select_with_dialog(DeviceJob& job, std::string_view instrument_name) {
 }
 
 std::string flight_list_text(const DeviceJob& job) {
-    std::string text = "Flightlist:\n";
-    for (const int n : listed_flights(job)) {
-        const SystemTime t = date_from_timestamp(job.track_list_start[n]);
-        const uint32_t d = job.track_list_duration[n];
-        char line[96];
-        std::snprintf(line, sizeof line, "%02d.%02d.%02d,%02d:%02d:%02d,%u:%02u:%02u\n", t.year, t.month, t.day, t.hour,
-                      t.minute, t.second, d / 3600, (d / 60) % 60, d % 60);
-        text += line;
-    }
-    return text;
+    return zk::flight_list_text(job.track_list_start, job.track_list_duration);
 }
 
 }  // namespace zk::flytec
