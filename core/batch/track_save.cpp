@@ -1,8 +1,5 @@
 #include "core/batch/track_save.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -10,6 +7,7 @@
 #include "analysis/geodesy/time_base.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
+#include "formats/common/atomic_file.h"
 
 namespace zk {
 
@@ -17,42 +15,6 @@ namespace {
 
 constexpr std::size_t kFileNameMax = 260;
 constexpr std::string_view kDateToken = "$date";
-
-// A file descriptor closed when it goes out of scope.
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-    int close_now() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -86,25 +48,23 @@ std::string replace_date_token(std::string_view name, uint32_t time) {
 
 int write_batch_file(App& app, const std::string& path, std::string_view bytes) {
     const bool overwrite = app.batch->overwrite != 0;
-    constexpr int kMode = 0644;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), kMode);
-    if (fd < 0 && !overwrite && errno == EEXIST) {
+    FileResult result = write_file_atomically(path, bytes, overwrite ? ReplaceMode::Replace : ReplaceMode::CreateNew);
+    if (!overwrite && result.stage == FileStage::Create && result.error == EEXIST) {
         if (app.batch->window_mode == kWindowHidden) {
             return kTrackNotSaved;
         }
         if (confirm_box(app, "File already exists, overwrite ?", "File creation") != kBoxOk) {
             return kTrackNotSaved;
         }
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kMode);
+        result = write_file_atomically(path, bytes, ReplaceMode::Replace);
     }
-    if (fd < 0) {
-        system_error_box(app, "Error opening file", errno);
+    if (result.stage == FileStage::Create || result.error == EISDIR) {
+        system_error_box(app, "Error opening file", result.error);
         keep_batch_window_open(app);
         return kTrackSaveFailed;
     }
-    FileHandle file(fd);
-    if (write_all(file.get(), bytes) != 0 || file.close_now() != 0) {
-        system_error_box(app, "File write error", errno);
+    if (!result.ok()) {
+        system_error_box(app, "File write error", result.error);
         return kTrackSaveFailed;
     }
     return kTrackSaved;

@@ -36,7 +36,8 @@ inline constexpr int kTrackSaveFailed = -1;
 // makes the window visible again and keeps the program open.
 int save_batch_track(App& app, const TrackFormatter& format);
 
-// Creates (or with overwrite truncates) path and writes bytes. Without overwrite
+// Writes bytes to path atomically (an existing file is replaced only by the
+// complete new one) when overwrite is set or the file is new. Without overwrite
 // an existing file is kept silently in hidden mode and otherwise only
 // overwritten when the user confirms. Returns one of the results above.
 int write_batch_file(App& app, const std::string& path, std::string_view bytes);
