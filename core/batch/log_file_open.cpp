@@ -13,7 +13,7 @@
 #include "core/batch/command_line.h"
 #include "core/model/track_install.h"
 #include "formats/igc/igc_commands.h"
-#include "formats/kml/kml_read.h"
+#include "formats/tracks/track_commands.h"
 #include "formats/tracks/track_readers.h"
 
 namespace zk {
@@ -36,13 +36,7 @@ int read_whole_file(App& app, const std::string& path, std::string& text) {
 using TrackReader = int (*)(App&, std::string_view, TrackRead&);
 
 int read_kml(App& app, std::string_view text, TrackRead& out) {
-    KmlTrackRead read;
-    const int count = read_kml_track(app, text, false, read);
-    out.points = std::move(read.points);
-    out.signature_verified = read.signature != 0;
-    out.utc = read.utc;
-    out.pressure = read.pressure_altitude;
-    return count;
+    return read_track_by_extension(app, ".kml", text, out);
 }
 
 struct ReaderRow {

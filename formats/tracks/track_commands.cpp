@@ -143,40 +143,6 @@ int open_track_file(App& app) {
                                    result.signature_verified, choice->path, std::move(raw));
 }
 
-int open_track_file_by_name(App& app, const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    const std::string_view extension = dot == std::string::npos ? std::string_view() : std::string_view(path).substr(dot);
-    std::string text;
-    const int error = read_whole_file(path, text);
-    if (error != 0) {
-        system_error_box(app, "Error opening file", error);
-        return -1;
-    }
-    TrackRead result;
-    RawIgcBuffer raw;
-    int read = 0;
-    if (extension == ".igc") {
-        read = igc_read_track(app, text, result.points, raw);
-        result.pressure = true;
-    } else {
-        read = read_track_by_extension(app, extension, text, result);
-    }
-    if (read < 0) return -1;
-    int installed = 0;
-    if (read > 0) {
-        installed = track_install_from_file(app, std::move(result.points), result.utc, result.pressure,
-                                            result.signature_verified, path, std::move(raw));
-    }
-    if (installed <= 0) {
-        app.ui->set_status("No positions found");
-        return 0;
-    }
-    char status[64];
-    std::snprintf(status, sizeof status, "%d positions read (Signature ignored)", installed);
-    app.ui->set_status(status);
-    return installed;
-}
-
 int save_track_file(App& app) {
     FileChoiceRequest request;
     request.title = "Save track log";

@@ -1,5 +1,5 @@
 // The menu commands that choose a track log format by file type, the CSV
-// settings dialog, and the reader lookup of the command line's LOGFILE job.
+// settings dialog, and the reader lookup by file type.
 #pragma once
 
 #include <string_view>
@@ -24,11 +24,5 @@ bool set_csv_parameters(App& app);
 // when this build has no reader for the extension (nothing shown). For ".igc"
 // out.pressure is set and raw_igc holds the file's text.
 int read_track_by_extension(App& app, std::string_view extension, std::string_view text, TrackRead& out);
-
-// Reads a track log file by its extension and installs it: the command line's
-// LOGFILE job. Status "%d positions read (Signature ignored)" or "No positions
-// found". Returns the positions installed, 0 when none, -1 after an error box
-// (an unreadable file or a type this build cannot read).
-int open_track_file_by_name(App& app, const std::string& path);
 
 }  // namespace zk
