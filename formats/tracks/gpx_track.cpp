@@ -49,17 +49,8 @@ std::string gpx_head(const SystemTime& now, double min_lat, double min_lon, doub
 }
 
 std::string format_gpx_track(std::span<const TrackPoint> points, const SystemTime& now) {
-    int32_t min_lat = 0, min_lon = 0, max_lat = 0, max_lon = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const TrackPoint& p = points[i];
-        if (i == 0 || p.latitude < min_lat) min_lat = p.latitude;
-        if (i == 0 || p.latitude > max_lat) max_lat = p.latitude;
-        if (i == 0 || p.longitude < min_lon) min_lon = p.longitude;
-        if (i == 0 || p.longitude > max_lon) max_lon = p.longitude;
-    }
     TextBuffer out;
-    out.append(gpx_head(now, degrees_from_semicircles(min_lat), degrees_from_semicircles(min_lon),
-                        degrees_from_semicircles(max_lat), degrees_from_semicircles(max_lon)));
+    out.append(gpx_head_around(points, now));
     out.append("  <trk>\r\n    <name>Track 001</name>\r\n    <trkseg>\r\n");
     for (const TrackPoint& p : points) {
         out.append("      <trkpt lat=\"" + fixed(degrees_from_semicircles(p.latitude), 6) + "\" lon=\"" +

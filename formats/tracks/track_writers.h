@@ -10,6 +10,7 @@
 #include "core/model/system_time.h"
 #include "core/model/track_point.h"
 #include "core/model/waypoint.h"
+#include "formats/tracks/file_text.h"
 
 namespace zk {
 
@@ -41,6 +42,22 @@ std::string format_mps_file(std::span<const TrackPoint> points, std::span<const 
 // The GPX head up to and including "  </metadata>\r\n": declaration, gpx start
 // tag, link, time of now and the bounds (degrees).
 std::string gpx_head(const SystemTime& now, double min_lat, double min_lon, double max_lat, double max_lon);
+
+// gpx_head with the bounds of items (track points or waypoints); all zero
+// when there are none.
+template <typename Item>
+std::string gpx_head_around(std::span<const Item> items, const SystemTime& now) {
+    int32_t min_lat = 0, min_lon = 0, max_lat = 0, max_lon = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        if (i == 0 || item.latitude < min_lat) min_lat = item.latitude;
+        if (i == 0 || item.latitude > max_lat) max_lat = item.latitude;
+        if (i == 0 || item.longitude < min_lon) min_lon = item.longitude;
+        if (i == 0 || item.longitude > max_lon) max_lon = item.longitude;
+    }
+    return gpx_head(now, degrees_from_semicircles(min_lat), degrees_from_semicircles(min_lon),
+                    degrees_from_semicircles(max_lat), degrees_from_semicircles(max_lon));
+}
 
 // Creates path (an existing one only with replace) with bytes, atomically.
 // Returns 0, or -1 after the system error box.

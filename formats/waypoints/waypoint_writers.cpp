@@ -148,17 +148,8 @@ std::string format_compegps_waypoints(std::span<const Waypoint> waypoints, const
 }
 
 std::string format_gpx_waypoints(std::span<const Waypoint> waypoints, const SystemTime& now) {
-    int32_t min_lat = 0, min_lon = 0, max_lat = 0, max_lon = 0;
-    for (std::size_t i = 0; i < waypoints.size(); ++i) {
-        const Waypoint& w = waypoints[i];
-        if (i == 0 || w.latitude < min_lat) min_lat = w.latitude;
-        if (i == 0 || w.latitude > max_lat) max_lat = w.latitude;
-        if (i == 0 || w.longitude < min_lon) min_lon = w.longitude;
-        if (i == 0 || w.longitude > max_lon) max_lon = w.longitude;
-    }
     TextBuffer out;
-    out.append(gpx_head(now, degrees_from_semicircles(min_lat), degrees_from_semicircles(min_lon),
-                        degrees_from_semicircles(max_lat), degrees_from_semicircles(max_lon)));
+    out.append(gpx_head_around(waypoints, now));
     for (const Waypoint& w : waypoints) {
         out.append("  <wpt lat=\"" + fixed(degrees_from_semicircles(w.latitude), 6) + "\" lon=\"" +
                    fixed(degrees_from_semicircles(w.longitude), 6) + "\">\r\n");
