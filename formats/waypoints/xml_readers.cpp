@@ -15,6 +15,25 @@ namespace zk {
 
 namespace {
 
+// Asks for the id of waypoint n. 1: id holds it; otherwise the element
+// handler's result: 0 skips the waypoint, -1 stops the file after a cancel
+// (cancelled is set) or a bad id (reported under caption).
+int take_waypoint_id(WaypointReadContext& context, std::string_view text, const std::string& n,
+                     std::string_view caption, bool& cancelled, std::string& id) {
+    switch (read_waypoint_id(context, text, id)) {
+    case kIdTaken:
+        return 1;
+    case kIdSkip:
+        return 0;
+    case kIdCancel:
+        cancelled = true;
+        return -1;
+    default:
+        error_box(context.app, "Bad ID for waypoint " + n, caption);
+        return -1;
+    }
+}
+
 bool path_is(const std::vector<std::string_view>& path, std::initializer_list<std::string_view> want) {
     return path.size() == want.size() && std::equal(want.begin(), want.end(), path.begin());
 }
@@ -82,17 +101,8 @@ int read_gpx_waypoints(WaypointReadContext& context, std::string_view text, std:
         w.longitude = degrees_to_semicircles(degrees);
         if (!have_name || trim_blanks(name).empty()) return fail("Missing name data for waypoint " + n);
         std::string id;
-        switch (read_waypoint_id(context, xml_unescape(trim_blanks(name)), id)) {
-        case kIdTaken:
-            break;
-        case kIdSkip:
-            return 0;
-        case kIdCancel:
-            cancelled = true;
-            return -1;
-        default:
-            return fail("Bad ID for waypoint " + n);
-        }
+        const int taken = take_waypoint_id(context, xml_unescape(trim_blanks(name)), n, kCaption, cancelled, id);
+        if (taken != 1) return taken;
         w.set_id(id);
         const std::string_view comment = have_cmt ? cmt : have_desc ? desc : std::string_view();
         w.set_comment(normalise_comment(xml_unescape(comment)));
@@ -187,17 +197,8 @@ int read_kml_waypoints(WaypointReadContext& context, std::string_view text, std:
         if (trim_blanks(name).empty() || trim_blanks(coordinates).empty()) return fail("Missing data for waypoint " + n);
         Waypoint w;
         std::string id;
-        switch (read_waypoint_id(context, trim_blanks(name), id)) {
-        case kIdTaken:
-            break;
-        case kIdSkip:
-            return 0;
-        case kIdCancel:
-            cancelled = true;
-            return -1;
-        default:
-            return fail("Bad ID for waypoint " + n);
-        }
+        const int taken = take_waypoint_id(context, trim_blanks(name), n, kCaption, cancelled, id);
+        if (taken != 1) return taken;
         w.set_id(id);
         if (!parse_kml_coordinates(coordinates, w)) return fail("Bad <coordinates> in waypoint " + id);
         w.set_comment(normalise_comment(trim_blanks(description)));
