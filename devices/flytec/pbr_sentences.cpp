@@ -5,19 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "analysis/geodesy/nmea.h"
 #include "analysis/geodesy/units.h"
 
 namespace zk::flytec {
 
-uint8_t pbr_checksum(std::string_view body) {
-    uint8_t sum = 0;
-    for (const char c : body) sum ^= static_cast<uint8_t>(c);
-    return sum;
-}
-
 std::string pbr_sentence(std::string_view body) {
     char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", pbr_checksum(body));
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", nmea_checksum(body));
     std::string out;
     out.reserve(body.size() + 6);
     out += '$';

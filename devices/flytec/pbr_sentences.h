@@ -13,9 +13,6 @@ namespace zk::flytec {
 inline constexpr uint8_t kXon = 0x11;
 inline constexpr uint8_t kXoff = 0x13;
 
-// XOR of every character of the sentence body (between '$' and '*').
-uint8_t pbr_checksum(std::string_view body);
-
 // "$" + body + "*" + two upper-case hex digits + CR LF.
 std::string pbr_sentence(std::string_view body);
 
