@@ -16,6 +16,8 @@ int32_t round_away(double v) {
 }
 }  // namespace
 
+double semicircles_to_degrees(int32_t semicircles) { return semicircles * (180.0 / 2147483648.0); }
+
 double semicircles_to_radians(int32_t semicircles) {
     return static_cast<double>(semicircles) * kSemicirclesToRadians;
 }

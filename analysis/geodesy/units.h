@@ -18,6 +18,8 @@ inline constexpr double kDegreesToRadians = 0.01745329251994;          // the li
 double semicircles_to_radians(int32_t semicircles);
 int32_t radians_to_semicircles(double radians);
 GeoPosition semicircles_to_radians(int32_t latitude, int32_t longitude);
+// Degrees of a stored coordinate (2^31 semicircles = 180 degrees).
+double semicircles_to_degrees(int32_t semicircles);
 // Hundredths of an arc-second (display unit).
 int32_t semicircles_to_centiseconds(int32_t semicircles);
 // Thousandths of an arc-minute (IGC-style and waypoint-file fields).

@@ -219,8 +219,6 @@ Course triangle_course(const Triangle& t, const char* type, const char* name, co
 
 }  // namespace
 
-double semicircles_to_degrees(int32_t semicircles) { return semicircles * (180.0 / 2147483648.0); }
-
 int kml_track_folder(TextBuffer& out, KmlFolderInput& input, std::string_view description,
                      std::optional<std::string_view> instrument, std::string_view key_constant) {
     const std::span<TrackPoint> points = input.points;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "analysis/geodesy/units.h"
 #include "analysis/optimise/distance_results.h"
 #include "analysis/optimise/optimise.h"
 #include "core/model/track_point.h"
@@ -55,8 +56,5 @@ inline constexpr int kFolderBadDescription = -2;
 // buffer cannot grow, kFolderBadDescription when the description is not UTF-8.
 int kml_track_folder(TextBuffer& out, KmlFolderInput& input, std::string_view description,
                      std::optional<std::string_view> instrument, std::string_view key_constant);
-
-// Degrees of a stored coordinate.
-double semicircles_to_degrees(int32_t semicircles);
 
 }  // namespace zk

@@ -127,7 +127,7 @@ std::string format_csv_track(std::span<const TrackPoint> points, const CsvColumn
         const TrackPoint& p = points[i];
         const SystemTime t = date_from_timestamp(p.time);
         out.appendf("%d-%02d-%02dT%02d:%02d:%02dZ,", t.year, t.month, t.day, t.hour, t.minute, t.second);
-        out.append(fixed(degrees_from_semicircles(p.latitude), 6) + "," + fixed(degrees_from_semicircles(p.longitude), 6));
+        out.append(fixed(semicircles_to_degrees(p.latitude), 6) + "," + fixed(semicircles_to_degrees(p.longitude), 6));
         out.appendf(",%d,%d", decimetres_to_metres(p.gps_altitude), p.pressure_altitude);
         if (c.absolute_time) {
             out.appendf(",%d/%d/%d  %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute, t.second);

@@ -13,8 +13,6 @@ constexpr std::string_view kMonths = "janfebmaraprmayjunjulaugsepoctnovdec";
 constexpr std::string_view kMonthsUpper = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
 }  // namespace
 
-double degrees_from_semicircles(int32_t semicircles) { return static_cast<double>(semicircles) / kSemicirclesPerDegree; }
-
 int32_t degrees_to_semicircles(double degrees) {
     const double r = std::floor(std::fabs(degrees * kSemicirclesPerDegree) + 0.5);
     const double v = degrees < 0 ? -r : r;

@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/geodesy/units.h"
+
 namespace zk {
 
-// Degrees and semicircles (2^31 = 180 degrees); rounding half away from zero,
-// saturating at the ends of the range.
-double degrees_from_semicircles(int32_t semicircles);
+// Semicircles of degrees (2^31 = 180 degrees); rounding half away from zero,
+// saturating at the ends of the range. The other way: semicircles_to_degrees.
 int32_t degrees_to_semicircles(double degrees);
 
 // Splits text into lines at LF, dropping a CR before it; a last line without

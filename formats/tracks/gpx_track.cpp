@@ -53,8 +53,8 @@ std::string format_gpx_track(std::span<const TrackPoint> points, const SystemTim
     out.append(gpx_head_around(points, now));
     out.append("  <trk>\r\n    <name>Track 001</name>\r\n    <trkseg>\r\n");
     for (const TrackPoint& p : points) {
-        out.append("      <trkpt lat=\"" + fixed(degrees_from_semicircles(p.latitude), 6) + "\" lon=\"" +
-                   fixed(degrees_from_semicircles(p.longitude), 6) + "\">\r\n");
+        out.append("      <trkpt lat=\"" + fixed(semicircles_to_degrees(p.latitude), 6) + "\" lon=\"" +
+                   fixed(semicircles_to_degrees(p.longitude), 6) + "\">\r\n");
         out.append("        <ele>" + fixed(p.gps_altitude * 0.1, 1) + "</ele>\r\n");
         out.append("        <time>" + time_text(p.time, true) + "</time>\r\n");
         out.append("      </trkpt>\r\n");

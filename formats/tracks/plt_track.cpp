@@ -24,8 +24,8 @@ std::string format_plt_track(std::span<const TrackPoint> points, const SystemTim
     for (const TrackPoint& p : points) {
         const int feet = static_cast<int>(p.gps_altitude * 0.328084 + 0.5);
         const SystemTime t = date_from_timestamp(p.time);
-        out.append("  " + fixed(degrees_from_semicircles(p.latitude), 6) + ",  " +
-                   fixed(degrees_from_semicircles(p.longitude), 6) + (p.segment_start() ? ",1," : ",0,"));
+        out.append("  " + fixed(semicircles_to_degrees(p.latitude), 6) + ",  " +
+                   fixed(semicircles_to_degrees(p.longitude), 6) + (p.segment_start() ? ",1," : ",0,"));
         out.appendf("%7d,", feet);
         out.append(fixed(p.time / kSecondsPerDay + kDelphiDayOfTimeBase, 7) + ", ");
         out.appendf("%02d-%s-%02d, %02d:%02d:%02d\r\n", t.day, std::string(month_lower(t.month)).c_str(), t.year % 100,

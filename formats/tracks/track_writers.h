@@ -55,8 +55,8 @@ std::string gpx_head_around(std::span<const Item> items, const SystemTime& now) 
         if (i == 0 || item.longitude < min_lon) min_lon = item.longitude;
         if (i == 0 || item.longitude > max_lon) max_lon = item.longitude;
     }
-    return gpx_head(now, degrees_from_semicircles(min_lat), degrees_from_semicircles(min_lon),
-                    degrees_from_semicircles(max_lat), degrees_from_semicircles(max_lon));
+    return gpx_head(now, semicircles_to_degrees(min_lat), semicircles_to_degrees(min_lon),
+                    semicircles_to_degrees(max_lat), semicircles_to_degrees(max_lon));
 }
 
 // Creates path (an existing one only with replace) with bytes, atomically.

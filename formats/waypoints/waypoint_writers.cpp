@@ -68,8 +68,8 @@ std::string format_ozi_waypoints(std::span<const Waypoint> waypoints) {
         const long long feet = round_half_away(w.altitude * 3.28084);
         out.appendf("%4d,%-14s,", ++n, id_of(w).c_str());
         char coords[64];
-        std::snprintf(coords, sizeof coords, "%11s,%11s,", fixed(degrees_from_semicircles(w.latitude), 6).c_str(),
-                      fixed(degrees_from_semicircles(w.longitude), 6).c_str());
+        std::snprintf(coords, sizeof coords, "%11s,%11s,", fixed(semicircles_to_degrees(w.latitude), 6).c_str(),
+                      fixed(semicircles_to_degrees(w.longitude), 6).c_str());
         out.append(coords);
         out.append(fixed(date, 7));
         out.appendf(",%d, 1, 3, 0, 65535,%-40s, 0, 0, 0, %lld\r\n", 0, comment_of(w).c_str(), feet);
@@ -137,7 +137,7 @@ std::string format_compegps_waypoints(std::span<const Waypoint> waypoints, const
     TextBuffer out;
     out.append("G  WGS 84\r\nU  1\r\n");
     for (const Waypoint& w : waypoints) {
-        const double lat = degrees_from_semicircles(w.latitude), lon = degrees_from_semicircles(w.longitude);
+        const double lat = semicircles_to_degrees(w.latitude), lon = semicircles_to_degrees(w.longitude);
         out.append("W  " + id_of(w) + " A " + fixed(std::abs(lat), 7) + "\xBA" + (lat < 0 ? "S" : "N") + " " +
                    fixed(std::abs(lon), 7) + "\xBA" + (lon < 0 ? "W" : "E"));
         out.appendf(" %d-%s-%d %02d:%02d:%02d %d.000000 %s\r\n", now.day, std::string(month_upper(now.month)).c_str(),
@@ -151,8 +151,8 @@ std::string format_gpx_waypoints(std::span<const Waypoint> waypoints, const Syst
     TextBuffer out;
     out.append(gpx_head_around(waypoints, now));
     for (const Waypoint& w : waypoints) {
-        out.append("  <wpt lat=\"" + fixed(degrees_from_semicircles(w.latitude), 6) + "\" lon=\"" +
-                   fixed(degrees_from_semicircles(w.longitude), 6) + "\">\r\n");
+        out.append("  <wpt lat=\"" + fixed(semicircles_to_degrees(w.latitude), 6) + "\" lon=\"" +
+                   fixed(semicircles_to_degrees(w.longitude), 6) + "\">\r\n");
         out.append("    <ele>" + fixed(w.altitude, 1) + "</ele>\r\n");
         const SystemTime t = date_from_timestamp(w.time);
         out.appendf("    <time>%d-%02d-%02dT%02d:%02d:%02d</time>\r\n", t.year, t.month, t.day, t.hour, t.minute,
@@ -178,8 +178,8 @@ std::string format_kml_waypoints(std::span<const Waypoint> waypoints) {
         out.append("        <name>" + xml_text(w.id_text()) + "</name>\r\n");
         out.append("        <description>" + xml_text(w.comment_text()) + "</description>\r\n");
         out.append("        <Point>\r\n");
-        out.append("        <coordinates>" + fixed(degrees_from_semicircles(w.longitude), 6) + "," +
-                   fixed(degrees_from_semicircles(w.latitude), 6) + "," + fixed(w.altitude, 6) + "</coordinates>\r\n");
+        out.append("        <coordinates>" + fixed(semicircles_to_degrees(w.longitude), 6) + "," +
+                   fixed(semicircles_to_degrees(w.latitude), 6) + "," + fixed(w.altitude, 6) + "</coordinates>\r\n");
         out.append("        </Point>\r\n      </Placemark>\r\n");
     }
     out.append("    </Folder>\r\n  </Document>\r\n</kml>\r\n");

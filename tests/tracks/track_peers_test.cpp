@@ -50,8 +50,8 @@ TEST(TrackPeers, GpsbabelReadsOurOziAndGpxTracks) {
         const auto seen = gpsbabel_positions(format, folder.file(name));
         ASSERT_EQ(seen.size(), points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
-            EXPECT_NEAR(seen[i].first, degrees_from_semicircles(points[i].latitude), 1.01e-6) << i;
-            EXPECT_NEAR(seen[i].second, degrees_from_semicircles(points[i].longitude), 1.01e-6) << i;
+            EXPECT_NEAR(seen[i].first, semicircles_to_degrees(points[i].latitude), 1.01e-6) << i;
+            EXPECT_NEAR(seen[i].second, semicircles_to_degrees(points[i].longitude), 1.01e-6) << i;
         }
     }
 }

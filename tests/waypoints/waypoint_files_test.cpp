@@ -215,7 +215,7 @@ TEST(WaypointFiles, FieldsReadFromEachFormat) {
     EXPECT_EQ(r[0].altitude, 1309);
     EXPECT_EQ(r[0].type, 1);
     EXPECT_EQ(r[0].comment_text(), "Launch site");
-    EXPECT_NEAR(degrees_from_semicircles(r[0].latitude), 46.27, 0.01);
+    EXPECT_NEAR(semicircles_to_degrees(r[0].latitude), 46.27, 0.01);
 
     ASSERT_EQ(read_waypoint_text(app,
                                  "<?xml version=\"1.0\"?><gpx><wpt lat=\"46.5\" lon=\"13\"><ele>99.5</ele>"
@@ -232,8 +232,8 @@ TEST(WaypointFiles, FieldsReadFromEachFormat) {
     EXPECT_EQ(r[0].id_text(), "1");
     EXPECT_EQ(r[0].comment_text(), "Launch");
     EXPECT_EQ(r[0].altitude, 305);
-    EXPECT_NEAR(degrees_from_semicircles(r[0].latitude), 46 + 16 / 60.0 + 21 / 3600.0, 1e-7);
-    EXPECT_NEAR(degrees_from_semicircles(r[0].longitude), -(13 + 28.371 / 60), 1e-7);
+    EXPECT_NEAR(semicircles_to_degrees(r[0].latitude), 46 + 16 / 60.0 + 21 / 3600.0, 1e-7);
+    EXPECT_NEAR(semicircles_to_degrees(r[0].longitude), -(13 + 28.371 / 60), 1e-7);
 }
 
 TEST(WaypointFiles, LowerCaseIdentifiersAskOnceWithYesToAll) {

@@ -65,8 +65,8 @@ TEST(WaypointPeers, GpsbabelReadsOurFiles) {
         ASSERT_GE(lat, 0);
         ASSERT_EQ(rows.size(), points.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_NEAR(std::stod(rows[i].at(lat)), degrees_from_semicircles(points[i].latitude), f.degrees * 0.51 + 1e-9);
-            EXPECT_NEAR(std::stod(rows[i].at(lon)), degrees_from_semicircles(points[i].longitude), f.degrees * 0.51 + 1e-9);
+            EXPECT_NEAR(std::stod(rows[i].at(lat)), semicircles_to_degrees(points[i].latitude), f.degrees * 0.51 + 1e-9);
+            EXPECT_NEAR(std::stod(rows[i].at(lon)), semicircles_to_degrees(points[i].longitude), f.degrees * 0.51 + 1e-9);
             if (f.type != 5) {
                 EXPECT_EQ(rows[i].at(name), points[i].id_text());
             }
@@ -81,8 +81,8 @@ TEST(WaypointPeers, WeReadGpsbabelsFiles) {
     // gpsbabel's source: a plain GPX 1.0 file with the fixes as waypoints.
     std::string source = "<?xml version=\"1.0\"?>\n<gpx version=\"1.0\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/0\">\n";
     for (const Waypoint& w : points) {
-        source += "<wpt lat=\"" + fixed(degrees_from_semicircles(w.latitude), 7) + "\" lon=\"" +
-                  fixed(degrees_from_semicircles(w.longitude), 7) + "\"><ele>" + std::to_string(w.altitude) +
+        source += "<wpt lat=\"" + fixed(semicircles_to_degrees(w.latitude), 7) + "\" lon=\"" +
+                  fixed(semicircles_to_degrees(w.longitude), 7) + "\"><ele>" + std::to_string(w.altitude) +
                   "</ele><name>" + std::string(w.id_text()) + "</name><desc>" + std::string(w.comment_text()) +
                   "</desc></wpt>\n";
     }
