@@ -10,13 +10,8 @@
 
 namespace zk::igc_test {
 
-using test::CommandResult;
-using test::program_available;
-using test::read_file;
-using test::run_command;
-using test::shared_flight;
-using test::TempFolder;
-using test::write_file;
+// Temporary folders, whole files and peer commands.
+using namespace zk::test;
 
 inline std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;

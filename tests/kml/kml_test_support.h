@@ -18,13 +18,8 @@
 
 namespace zk::kml_test {
 
-using test::CommandResult;
-using test::program_available;
-using test::read_file;
-using test::run_command;
-using test::shared_flight;
-using test::TempFolder;
-using test::write_file;
+// Temporary folders, whole files and peer commands.
+using namespace zk::test;
 
 // ScriptedUi with answers for the logbook dialogs.
 class KmlUi : public ScriptedUi {

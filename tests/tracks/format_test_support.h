@@ -13,13 +13,8 @@
 
 namespace zk::format_test {
 
-using test::CommandResult;
-using test::program_available;
-using test::read_file;
-using test::run_command;
-using test::shared_flight;
-using test::TempFolder;
-using test::write_file;
+// Temporary folders, whole files and peer commands.
+using namespace zk::test;
 
 // ScriptedUi plus the dialogs of the file formats.
 class FormatUi : public ScriptedUi {
