@@ -8,15 +8,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 shift || true
 jobs=${ZK_JOBS:-$(nproc)}
+# A compiler cache, where one is installed, makes rebuilds of other trees cheap.
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 case "$kind" in
   release)
     dir="$root/build"
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ;;
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null ;;
   asan)
     dir="$root/build-asan"
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DZK_SANITIZE=ON -DZK_BUILD_BENCH=OFF >/dev/null ;;
+      -DZK_SANITIZE=ON -DZK_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 targets=()

@@ -1,7 +1,7 @@
 // Program entry: the command line decides between a headless batch run and the main window.
 #include <cstring>
 
-#include "core/batch/program.h"
+#include "app/batch/program.h"
 #include "shell/flight_report.h"
 
 #ifdef ZK_WITH_GUI

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "analysis/filters/speed_analysis.h"
-#include "analysis/filters/time_order.h"
+#include "core/model/time_order.h"
 #include "analysis/filters/vario_filter.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/app/app.h"
 
 namespace zk {

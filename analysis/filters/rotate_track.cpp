@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/filters/selection.h"
-#include "analysis/geodesy/text.h"
+#include "core/geodesy/text.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 

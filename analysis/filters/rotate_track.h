@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/units.h"
 #include "core/model/track_point.h"
 #include "core/ui/ui.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "analysis/geodesy/distance.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/distance.h"
+#include "core/geodesy/units.h"
 
 namespace zk {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 #include "analysis/olc/olc_tables.h"
 
 namespace zk {

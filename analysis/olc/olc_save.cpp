@@ -1,6 +1,6 @@
 #include "analysis/olc/olc_save.h"
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 
 namespace zk {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <thread>
 
-#include "analysis/geodesy/units.h"
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/units.h"
+#include "core/geodesy/utm.h"
 
 namespace zk {
 

@@ -1,6 +1,6 @@
 #include "analysis/optimise/fine_stage.h"
 
-#include "analysis/geodesy/distance.h"
+#include "core/geodesy/distance.h"
 
 namespace zk {
 

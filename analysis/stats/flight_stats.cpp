@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "analysis/geodesy/distance.h"
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/distance.h"
+#include "core/geodesy/time_base.h"
 #include "analysis/stats/format_text.h"
-#include "analysis/stats/rates.h"
+#include "core/model/rates.h"
 
 namespace zk {
 

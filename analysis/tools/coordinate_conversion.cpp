@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/utm.h"
 #include "analysis/tools/position_fields.h"
 #include "core/app/boxes.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "analysis/geodesy/text.h"
+#include "core/geodesy/text.h"
 
 namespace zk {
 

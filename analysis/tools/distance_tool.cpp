@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "analysis/geodesy/distance.h"
-#include "analysis/geodesy/text.h"
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/distance.h"
+#include "core/geodesy/text.h"
+#include "core/geodesy/utm.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/units.h"
 #include "analysis/tools/position_fields.h"
 
 namespace zk {

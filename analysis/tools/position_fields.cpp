@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "analysis/geodesy/text.h"
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/text.h"
+#include "core/geodesy/utm.h"
 
 namespace zk {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/units.h"
 
 namespace zk {
 

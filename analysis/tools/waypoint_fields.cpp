@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "analysis/geodesy/text.h"
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/utm.h"
-#include "analysis/geodesy/waypoint_text.h"
+#include "core/geodesy/text.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/utm.h"
+#include "core/geodesy/waypoint_text.h"
 #include "analysis/tools/position_fields.h"
 #include "core/app/boxes.h"
 

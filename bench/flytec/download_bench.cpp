@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/app/app.h"
-#include "core/jobs/completion.h"
-#include "core/jobs/dispatch.h"
+#include "app/jobs/completion.h"
+#include "app/jobs/dispatch_table.h"
 #include "core/ui/scripted_ui.h"
 #include "sim/emulator.h"
 #include "sim/flytec/flytec_instrument.h"
@@ -66,6 +66,7 @@ void BM_FlytecDownloadFiveHours(benchmark::State& state) {
         }
         zk::ScriptedUi ui;
         zk::App app(ui);
+        app.jobs.table = &zk::standard_dispatch_table();
         app.settings.set_text("PortName", emulator.link_path());
         zk::TrackListAnswer answer;
         answer.button = zk::TrackListButton::All;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/batch/batch_record.h"
+#include "core/app/batch_record.h"
 #include "core/debug/debug_buffer.h"
 #include "core/jobs/job_state.h"
 #include "core/model/track_log.h"

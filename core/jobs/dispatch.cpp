@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/geodesy/nmea.h"
+#include "core/geodesy/nmea.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 
@@ -17,7 +17,8 @@ namespace {
 constexpr std::string_view kDispatchCaption = "GPS access";
 
 const DispatchTable& table_of(const App& app) {
-    return app.jobs.table != nullptr ? *app.jobs.table : standard_dispatch_table();
+    static const DispatchTable empty;
+    return app.jobs.table != nullptr ? *app.jobs.table : empty;
 }
 
 // The worker thread owns its job block until the thread ends.

@@ -28,10 +28,6 @@ struct DispatchTable {
     WorkerFn at(int access, int protocol) const { return cells.at(access).at(protocol); }
 };
 
-// The program's table, filled once by each instrument family's registration
-// function (see core/jobs/dispatch_table.cpp).
-const DispatchTable& standard_dispatch_table();
-
 // Starts the worker of (access, protocol) on its own thread. Returns 0 when the
 // worker runs (the job then owns data), or -1 after one error box captioned
 // "GPS access" ("Bad access type", "Bad protocol type", "Unsupported access
@@ -39,7 +35,7 @@ const DispatchTable& standard_dispatch_table();
 // caller. A started job sets app.jobs.transfer_busy to 1 before its worker runs,
 // so that even a worker that ends at once hands its result over; callers must
 // not set the flag themselves after 0 comes back (the job may already be over).
-// Uses app.jobs.table when set (tests), else standard_dispatch_table().
+// Uses app.jobs.table (see app/jobs/dispatch_table.h for the program's table).
 int dispatch_job(App& app, int access, int protocol, int parameter, CompletionFn on_complete,
                  JobData&& data = {}, int32_t count = -1);
 

@@ -39,7 +39,8 @@ struct JobState {
     std::atomic<int> transfer_busy{0};
     std::atomic<int> last_transfer_failed{0};
 
-    // The dispatch table in use; null means the program's standard table.
+    // The dispatch table in use, set by whoever assembles the program (the
+    // application floor) or by a test; null means no instrument is known.
     const DispatchTable* table = nullptr;
 
     std::thread worker;

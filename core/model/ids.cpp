@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "analysis/geodesy/nmea.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/nmea.h"
+#include "core/geodesy/units.h"
 
 namespace zk {
 

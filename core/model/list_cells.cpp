@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "analysis/geodesy/text.h"
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
-#include "analysis/geodesy/utm.h"
-#include "analysis/stats/rates.h"
+#include "core/geodesy/text.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
+#include "core/geodesy/utm.h"
+#include "core/model/rates.h"
 
 namespace zk {
 

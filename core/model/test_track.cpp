@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "analysis/geodesy/units.h"
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/units.h"
+#include "core/geodesy/utm.h"
 #include "core/app/app.h"
 #include "core/model/track_install.h"
 

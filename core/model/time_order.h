@@ -1,5 +1,19 @@
-// Positions whose timestamps run backwards. The track filters own the two
-// routines (library zk_filters); the model uses them when installing a file.
+// Positions whose timestamps run backwards.
 #pragma once
 
-#include "analysis/filters/time_order.h"
+#include <span>
+#include <vector>
+
+#include "core/model/track_point.h"
+
+namespace zk {
+
+// How many positions have a time below the greatest time before them;
+// first_index gets the index of the first such position (left alone when none).
+int count_time_reversals(std::span<const TrackPoint> points, int& first_index);
+
+// Keeps the first position and every later one whose time is not below the time
+// of the last kept position; closes up in place. Returns the new count.
+int remove_bad_timestamps(std::vector<TrackPoint>& points);
+
+}  // namespace zk

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "analysis/filters/time_order.h"
+#include "core/model/time_order.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "core/model/time_text.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 
 namespace zk {
 

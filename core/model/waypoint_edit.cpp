@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 

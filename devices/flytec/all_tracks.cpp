@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "analysis/stats/flight_stats.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"

@@ -4,13 +4,13 @@
 #include <string>
 #include <utility>
 
-#include "analysis/geodesy/nmea.h"
+#include "core/geodesy/nmea.h"
 #include "core/app/app.h"
-#include "core/batch/relay.h"
+#include "core/relay/relay.h"
 #include "core/jobs/dispatch.h"
 #include "core/model/ids.h"
 #include "core/model/system_time.h"
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/serial/serial_port.h"
 #include "devices/flytec/igc_download_decoder.h"
 #include "devices/flytec/pbr_sentences.h"

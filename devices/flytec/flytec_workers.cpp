@@ -2,7 +2,7 @@
 
 #include "core/app/app.h"
 #include "core/app/boxes.h"
-#include "core/batch/relay.h"
+#include "core/relay/relay.h"
 #include "core/jobs/dispatch.h"
 #include "devices/flytec/flytec_link.h"
 #include "devices/flytec/register.h"

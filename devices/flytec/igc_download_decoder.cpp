@@ -3,8 +3,8 @@
 #include <cctype>
 #include <new>
 
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 
 namespace zk::flytec {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "analysis/geodesy/nmea.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/nmea.h"
+#include "core/geodesy/units.h"
 
 namespace zk::flytec {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "analysis/geodesy/nmea.h"
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/nmea.h"
+#include "core/geodesy/time_base.h"
 
 namespace zk::flytec {
 

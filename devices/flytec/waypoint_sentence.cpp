@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/units.h"
 #include "devices/flytec/product_data.h"
 
 namespace zk::flytec {

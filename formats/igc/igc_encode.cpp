@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 #include "formats/igc/igc_crc.h"
 #include "formats/igc/igc_sign.h"
 

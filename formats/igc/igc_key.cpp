@@ -1,6 +1,6 @@
 #include "formats/igc/igc_key.h"
 
-#include "analysis/geodesy/text.h"
+#include "core/geodesy/text.h"
 #include "core/settings/settings.h"
 
 namespace zk {

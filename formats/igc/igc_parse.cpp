@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 
 namespace zk {
 

@@ -1,4 +1,4 @@
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "formats/igc/igc_commands.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "analysis/filters/save_selection.h"
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "formats/igc/igc_commands.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/filters/selection.h"
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "formats/common/text_buffer.h"

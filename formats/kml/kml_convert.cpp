@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "core/model/system_time.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/geodesy/text.h"
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/text.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 #include "formats/common/text_buffer.h"
 #include "formats/common/xml_text.h"
 #include "formats/kml/kml_hash.h"

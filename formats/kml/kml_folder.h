@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/units.h"
 #include "analysis/optimise/distance_results.h"
 #include "analysis/optimise/optimise.h"
 #include "core/model/track_point.h"

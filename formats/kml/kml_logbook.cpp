@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "formats/common/text_buffer.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "formats/common/text_buffer.h"

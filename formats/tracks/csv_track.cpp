@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <new>
 
-#include "analysis/geodesy/distance.h"
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/distance.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/utm.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "formats/common/text_buffer.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <new>
 
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/utm.h"
 #include "core/app/boxes.h"
 #include "formats/common/atomic_file.h"
 #include "formats/tracks/track_readers.h"

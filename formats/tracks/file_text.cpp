@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/geodesy/text.h"
+#include "core/geodesy/text.h"
 #include "formats/common/text_buffer.h"
 
 namespace zk {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/units.h"
 
 namespace zk {
 

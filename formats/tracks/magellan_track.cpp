@@ -2,10 +2,10 @@
 #include <array>
 #include <new>
 
-#include "analysis/geodesy/nmea.h"
-#include "analysis/geodesy/text.h"
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/nmea.h"
+#include "core/geodesy/text.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 #include "core/app/boxes.h"
 #include "formats/tracks/file_text.h"
 #include "formats/tracks/track_readers.h"

@@ -1,7 +1,7 @@
 // OziExplorer track point files (.plt).
 #include <cerrno>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/app/boxes.h"
 #include "formats/common/text_buffer.h"
 #include "formats/tracks/file_text.h"

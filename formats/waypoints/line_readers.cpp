@@ -6,10 +6,10 @@
 #include <cmath>
 #include <new>
 
-#include "analysis/geodesy/text.h"
-#include "analysis/geodesy/units.h"
-#include "analysis/geodesy/utm.h"
-#include "analysis/geodesy/waypoint_text.h"
+#include "core/geodesy/text.h"
+#include "core/geodesy/units.h"
+#include "core/geodesy/utm.h"
+#include "core/geodesy/waypoint_text.h"
 #include "core/app/boxes.h"
 #include "formats/tracks/file_text.h"
 #include "formats/waypoints/waypoint_readers.h"

@@ -1,5 +1,5 @@
 // Recognising a waypoint file by its content.
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/app/boxes.h"
 #include "formats/common/xml_text.h"
 #include "formats/tracks/file_text.h"

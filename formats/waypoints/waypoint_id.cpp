@@ -1,4 +1,4 @@
-#include "analysis/geodesy/waypoint_text.h"
+#include "core/geodesy/waypoint_text.h"
 #include "core/app/app.h"
 #include "formats/waypoints/waypoint_readers.h"
 

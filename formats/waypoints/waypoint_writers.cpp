@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
+#include "core/geodesy/utm.h"
 #include "formats/common/text_buffer.h"
 #include "formats/common/xml_text.h"
 #include "formats/tracks/file_text.h"

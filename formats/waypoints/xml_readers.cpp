@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "analysis/geodesy/waypoint_text.h"
+#include "core/geodesy/waypoint_text.h"
 #include "core/app/boxes.h"
 #include "formats/common/xml_text.h"
 #include "formats/tracks/file_text.h"

@@ -2,7 +2,7 @@
 
 #include "core/app/app.h"
 #include "core/app/boxes.h"
-#include "core/jobs/completion.h"
+#include "app/jobs/completion.h"
 #include "core/jobs/dispatch.h"
 #include "core/model/track_install.h"
 #include "core/model/waypoint_edit.h"

@@ -7,7 +7,7 @@
 
 #include "core/app/app.h"
 #include "core/app/boxes.h"
-#include "core/batch/batch_runner.h"
+#include "app/batch/batch_runner.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/qt_ui.h"
 

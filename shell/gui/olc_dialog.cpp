@@ -18,9 +18,9 @@
 #include <cerrno>
 
 #include "analysis/filters/selection.h"
-#include "analysis/geodesy/text.h"
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/text.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 #include "analysis/olc/olc_job.h"
 #include "analysis/olc/olc_save.h"
 #include "analysis/olc/olc_tables.h"

@@ -15,7 +15,7 @@
 #include "analysis/filters/selection.h"
 #include "analysis/filters/speed_analysis.h"
 #include "analysis/filters/vario_filter.h"
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "analysis/stats/statistics_run.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/utm.h"
 
 namespace zk::gui {
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "analysis/tools/waypoint_fields.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/app/app.h"
-#include "core/batch/batch_runner.h"
-#include "core/batch/command_line.h"
+#include "app/batch/batch_runner.h"
+#include "app/batch/command_line.h"
 #include "core/jobs/dispatch.h"
 #include "core/ui/scripted_ui.h"
 

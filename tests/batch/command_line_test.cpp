@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/app/app.h"
-#include "core/batch/command_line.h"
+#include "app/batch/command_line.h"
 #include "core/ui/scripted_ui.h"
 
 namespace zk {

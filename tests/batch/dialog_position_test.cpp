@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/app.h"
-#include "core/batch/dialog_position.h"
+#include "app/batch/dialog_position.h"
 #include "core/ui/scripted_ui.h"
 
 namespace zk {

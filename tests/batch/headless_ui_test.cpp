@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "core/batch/headless_ui.h"
+#include "app/batch/headless_ui.h"
 
 namespace zk {
 namespace {

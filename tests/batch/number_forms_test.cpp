@@ -1,7 +1,7 @@
 // The number, time and flight-list forms of command line values.
 #include <gtest/gtest.h>
 
-#include "core/batch/number_forms.h"
+#include "app/batch/number_forms.h"
 
 namespace zk {
 namespace {

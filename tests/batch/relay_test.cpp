@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/app/app.h"
-#include "core/batch/command_line.h"
-#include "core/batch/relay.h"
+#include "app/batch/command_line.h"
+#include "core/relay/relay.h"
 #include "core/ui/scripted_ui.h"
 #include "tests/batch/relay_listener.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/app/app.h"
-#include "core/batch/track_save.h"
+#include "app/batch/track_save.h"
 #include "core/ui/scripted_ui.h"
 #include "tests/batch/temp_folder.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "analysis/filters/speed_analysis.h"
-#include "analysis/filters/time_order.h"
+#include "core/model/time_order.h"
 #include "analysis/filters/vario_filter.h"
 #include "tests/filters/track_builder.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/filters/selection.h"
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/app/app.h"
 #include "core/ui/scripted_ui.h"
 #include "tests/filters/track_builder.h"

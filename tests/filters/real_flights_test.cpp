@@ -8,7 +8,7 @@
 
 #include "analysis/filters/gap_split.h"
 #include "analysis/filters/speed_analysis.h"
-#include "analysis/filters/time_order.h"
+#include "core/model/time_order.h"
 #include "analysis/filters/vario_filter.h"
 
 namespace zk {

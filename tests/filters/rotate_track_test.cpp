@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "analysis/geodesy/distance.h"
+#include "core/geodesy/distance.h"
 #include "core/app/app.h"
 #include "core/ui/scripted_ui.h"
 #include "tests/filters/track_builder.h"

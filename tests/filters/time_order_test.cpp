@@ -1,4 +1,4 @@
-#include "analysis/filters/time_order.h"
+#include "core/model/time_order.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 #include "devices/flytec/igc_download_decoder.h"
 #include "devices/flytec/pbr_sentences.h"
 #include "devices/flytec/product_data.h"

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 #include "core/app/app.h"
-#include "core/jobs/completion.h"
-#include "core/jobs/dispatch.h"
+#include "app/jobs/completion.h"
+#include "app/jobs/dispatch_table.h"
 #include "core/ui/scripted_ui.h"
 #include "sim/emulator.h"
 #include "sim/flytec/flytec_instrument.h"
@@ -78,6 +78,7 @@ std::vector<TrackPoint> expected_points(const std::string& igc) {
 class FlytecEmulatedTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        app.jobs.table = &standard_dispatch_table();
         char templ[] = "/tmp/zk-flytec-XXXXXX";
         ASSERT_NE(::mkdtemp(templ), nullptr);
         dir = templ;

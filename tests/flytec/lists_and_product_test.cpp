@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/app/app.h"
-#include "core/jobs/completion.h"
-#include "core/jobs/dispatch.h"
+#include "app/jobs/completion.h"
+#include "app/jobs/dispatch_table.h"
 #include "core/ui/scripted_ui.h"
 #include "sim/emulator.h"
 #include "sim/flytec/flytec_instrument.h"
@@ -42,6 +42,7 @@ std::size_t count_of(const std::string& text, std::string_view what) {
 class FlytecListsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        app.jobs.table = &standard_dispatch_table();
         char templ[] = "/tmp/zk-flytec-lists-XXXXXX";
         ASSERT_NE(::mkdtemp(templ), nullptr);
         dir = templ;

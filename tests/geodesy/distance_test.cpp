@@ -3,7 +3,7 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
 
-#include "analysis/geodesy/distance.h"
+#include "core/geodesy/distance.h"
 
 namespace zk {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/geodesy/nmea.h"
-#include "analysis/geodesy/text.h"
-#include "analysis/geodesy/waypoint_text.h"
+#include "core/geodesy/nmea.h"
+#include "core/geodesy/text.h"
+#include "core/geodesy/waypoint_text.h"
 
 namespace zk {
 namespace {

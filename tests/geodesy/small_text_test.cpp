@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/geodesy/nmea.h"
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/waypoint_text.h"
+#include "core/geodesy/nmea.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/waypoint_text.h"
 
 namespace zk {
 namespace {

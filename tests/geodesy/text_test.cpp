@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "analysis/geodesy/text.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/text.h"
+#include "core/geodesy/units.h"
 
 namespace zk {
 namespace {

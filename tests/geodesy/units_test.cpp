@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/units.h"
 
 namespace zk {
 namespace {

@@ -3,7 +3,7 @@
 #include <GeographicLib/UTMUPS.hpp>
 #include <cmath>
 
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/utm.h"
 
 namespace zk {
 namespace {

@@ -7,8 +7,8 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "analysis/geodesy/distance.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/distance.h"
+#include "core/geodesy/units.h"
 #include "gui_fixture.h"
 
 namespace zk::gui::testing {

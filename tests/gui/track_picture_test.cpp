@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/units.h"
 #include "shell/gui/track_picture.h"
 
 namespace zk::gui {

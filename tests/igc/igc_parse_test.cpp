@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "formats/igc/igc_encode.h"
 #include "formats/igc/igc_parse.h"
 #include "igc_test_support.h"

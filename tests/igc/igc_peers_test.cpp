@@ -5,8 +5,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 #include "core/settings/settings.h"
 #include "formats/igc/igc_encode.h"
 #include "formats/igc/igc_parse.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/app/app.h"
-#include "core/jobs/completion.h"
+#include "app/jobs/completion.h"
 #include "core/jobs/dispatch.h"
 #include "core/ui/scripted_ui.h"
 

@@ -1,8 +1,8 @@
 // The logbook folder, byte for byte, and the rules of its track placemark.
 #include <gtest/gtest.h>
 
-#include "analysis/geodesy/text.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/text.h"
+#include "core/geodesy/units.h"
 #include "core/settings/settings.h"
 #include "formats/common/text_buffer.h"
 #include "formats/kml/kml_folder.h"

@@ -2,7 +2,7 @@
 // blank collapsing and the time parser.
 #include <gtest/gtest.h>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "formats/common/xml_text.h"
 
 namespace zk {

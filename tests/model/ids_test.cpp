@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/units.h"
 #include "core/model/ids.h"
 
 namespace zk {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/geodesy/distance.h"
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/distance.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/utm.h"
 #include "core/app/app.h"
-#include "core/model/clipboard_text.h"
+#include "formats/tracks/clipboard_text.h"
 #include "core/model/list_cells.h"
 #include "core/model/test_track.h"
 #include "core/model/track_list_text.h"

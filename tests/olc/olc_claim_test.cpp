@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 #include "analysis/olc/olc_claim.h"
 #include "analysis/olc/olc_results.h"
 #include "analysis/olc/olc_tables.h"

@@ -7,7 +7,7 @@
 
 #include "analysis/olc/olc_job.h"
 #include "analysis/olc/olc_save.h"
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "analysis/olc/olc_search.h"
 #include "analysis/optimise/triangle_search.h"
 #include "tests/optimise/track_shapes.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/geodesy/distance.h"
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/distance.h"
+#include "core/geodesy/utm.h"
 
 namespace zk::reference {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "analysis/stats/flight_stats.h"
-#include "analysis/stats/rates.h"
+#include "core/model/rates.h"
 #include "analysis/stats/statistics_run.h"
 
 namespace zk {

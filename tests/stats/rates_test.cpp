@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "analysis/geodesy/distance.h"
-#include "analysis/stats/rates.h"
+#include "core/geodesy/distance.h"
+#include "core/model/rates.h"
 
 namespace zk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "analysis/geodesy/distance.h"
+#include "core/geodesy/distance.h"
 #include "core/app/app.h"
 #include "core/ui/scripted_ui.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <functional>
 
-#include "analysis/geodesy/distance.h"
-#include "analysis/geodesy/time_base.h"
-#include "analysis/geodesy/units.h"
-#include "analysis/geodesy/utm.h"
+#include "core/geodesy/distance.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
+#include "core/geodesy/utm.h"
 #include "core/app/app.h"
 #include "core/model/track_install.h"
 #include "formats/tracks/file_text.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/app/app.h"
-#include "core/batch/batch_record.h"
+#include "core/app/batch_record.h"
 #include "formats/tracks/file_text.h"
-#include "formats/waypoints/waypoint_batch.h"
+#include "app/batch/waypoint_batch.h"
 #include "formats/waypoints/waypoint_writers.h"
 #include "tests/tracks/format_test_support.h"
 

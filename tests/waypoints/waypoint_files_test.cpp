@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "analysis/geodesy/time_base.h"
+#include "core/geodesy/time_base.h"
 #include "core/app/app.h"
 #include "formats/tracks/file_text.h"
 #include "formats/waypoints/waypoint_commands.h"

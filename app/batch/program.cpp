@@ -1,0 +1,93 @@
+#include "app/batch/program.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/app/app.h"
+#include "core/app/boxes.h"
+#include "app/batch/batch_runner.h"
+#include "app/batch/command_line.h"
+#include "app/batch/headless_ui.h"
+#include "app/jobs/dispatch_table.h"
+
+namespace zk {
+
+namespace {
+
+constexpr int kJobEndWaitMs = 2000;
+
+bool asks_for_help(int argc, char** argv) {
+    return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+}
+
+void load_settings(App& app) {
+    std::string error;
+    if (app.settings.load(Settings::default_user_file(), Settings::default_system_file(), error) != 0) {
+        error_box(app, error, "Registry access error");
+    }
+}
+
+// The batch job without a window: start it, run the event loop until its
+// completion step, and let a worker that is still ending finish. Settings are
+// never saved here.
+int run_headless(App& app, HeadlessUi& ui) {
+    load_settings(app);
+    bool step_done = false;
+    app.completion_handler = [&app, &step_done](int code, int success) {
+        if (code == 1) {
+            batch_step_done(app, code, success);
+            step_done = true;
+        }
+    };
+    if (batch_start(app) == 0 && app.batch && app.batch->transfer_started) {
+        // Ends with the completion step, or when the job vanished without one.
+        ui.run([&] {
+            if (step_done) {
+                return true;
+            }
+            if (ui.has_pending() || app.jobs.transfer_busy.load() != 0) {
+                return false;
+            }
+            const std::lock_guard lock(app.jobs.job_lock);
+            return app.jobs.current_job == nullptr;
+        });
+    }
+    if (!wait_for_job_end(app, kJobEndWaitMs)) {
+        app.jobs.transfer_busy = 0;
+        request_abort(app);
+        wait_for_job_end(app, kJobEndWaitMs);
+    }
+    ui.run_pending();
+    return app.jobs.last_transfer_failed.load();
+}
+
+}  // namespace
+
+int program_main(int argc, char** argv, GuiRunner gui) {
+    if (asks_for_help(argc, argv)) {
+        std::fputs(command_line_help().c_str(), stdout);
+        return 0;
+    }
+    App* app_ptr = nullptr;
+    HeadlessUi ui([&app_ptr] { return app_ptr != nullptr && app_ptr->batch.has_value(); });
+    App app(ui);
+    app.jobs.table = &standard_dispatch_table();
+    app_ptr = &app;
+
+    if (parse_command_line(app, command_line_from_args(argc, argv)) != 0) {
+        return app.jobs.last_transfer_failed.load();
+    }
+    const bool hidden = app.batch && app.batch->window_mode == kWindowHidden;
+    if (gui != nullptr && !hidden) {
+        return gui(app, argc, argv);
+    }
+    if (!app.batch) {
+        std::fputs("zentrak: this program was built without its window; name a batch job "
+                   "(zentrak --help lists the keywords).\n", stderr);
+        return 1;
+    }
+    return run_headless(app, ui);
+}
+
+}  // namespace zk

@@ -1,0 +1,19 @@
+// The dispatch table of the program. Each instrument family fills its own
+// cells from the registration function its devices/<family>/register.h
+// declares: include the header and add one line below (devices/README.md).
+#include "app/jobs/dispatch_table.h"
+
+#include "devices/flytec/register.h"
+
+namespace zk {
+
+const DispatchTable& standard_dispatch_table() {
+    static const DispatchTable table = [] {
+        DispatchTable t;
+        flytec::register_flytec_workers(t);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace zk
