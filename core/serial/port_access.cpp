@@ -232,6 +232,10 @@ std::string port_denied_advice(const std::string& device) {
     if (::stat(device.c_str(), &st) != 0) {
         return "Permission denied on " + device + ".";
     }
+    if (st.st_uid == ::getuid()) {  // the owner's bits alone count for the owner
+        return "Permission denied on " + device + ": you own it, but its mode (" + mode_text(st.st_mode) +
+               ") does not let its owner read and write it.";
+    }
     const std::string owner = user_name(st.st_uid);
     const bool group_may = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     const std::string udev_hint =
@@ -246,7 +250,11 @@ std::string port_denied_advice(const std::string& device) {
     }
     const std::string group = group_name(st.st_gid);
     const std::string me = user_name(::getuid());
-    if (!in_process_groups(st.st_gid) && in_group_database(me, st.st_gid)) {
+    if (in_process_groups(st.st_gid)) {
+        return "Permission denied on " + device + " although you are in its group \"" + group + "\" (mode " +
+               mode_text(st.st_mode) + ").";
+    }
+    if (in_group_database(me, st.st_gid)) {
         return "Permission denied on " + device + ": you are a member of the group \"" + group +
                "\" that owns the port, but this login started before you joined it. Log out and log in again.";
     }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/app/app.h"
 #include "core/jobs/device_job.h"
@@ -154,16 +155,14 @@ TEST(PortAccess, DeniedPortNamesTheGroupThatGrantsIt) {
     ASSERT_FALSE(pty.path.empty());
     pty.close_slave();
     const bool root = ::geteuid() == 0;
-    // As root the port stays root's and the connect runs as nobody; otherwise
-    // the owner (we) is shut out and the group may.
+    // As root the port is root's and the connect runs as nobody; otherwise
+    // the port is ours and our own mode shuts us out.
     struct Case {
         mode_t mode;
         const char* expected;
     };
-    const Case cases[] = {
-        {static_cast<mode_t>(root ? 0660 : 0060), "belongs to the group"},
-        {static_cast<mode_t>(root ? 0600 : 0000), "only its owner"},
-    };
+    const std::vector<Case> cases = root ? std::vector<Case>{{0660, "belongs to the group"}, {0600, "only its owner (root)"}}
+                                         : std::vector<Case>{{0060, "you own it, but its mode (0060)"}};
     if (root) {
         // The group a serial port has on Debian.
         const group* dialout = ::getgrnam("dialout");
@@ -172,9 +171,6 @@ TEST(PortAccess, DeniedPortNamesTheGroupThatGrantsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ASSERT_EQ(::chmod(pty.path.c_str(), c.mode), 0);
-        if (!root && ::access(pty.path.c_str(), R_OK | W_OK) == 0) {
-            GTEST_SKIP() << "the terminal's group is one of ours: nothing denies us";
-        }
         int statuses = -1;
         const std::string said = root ? connect_failure_as_nobody(pty.path, 10, &statuses)
                                       : connect_failure(pty.path, 10, &statuses);
@@ -185,7 +181,7 @@ TEST(PortAccess, DeniedPortNamesTheGroupThatGrantsIt) {
             << said;
         EXPECT_NE(said.find(c.expected), std::string::npos) << said;
         EXPECT_EQ(statuses, 2) << "a refused port is given up after three attempts, not ten";
-        if (c.mode & S_IRGRP) {
+        if (root && (c.mode & S_IRGRP) != 0) {
             const std::string group = group_of(pty.path);
             EXPECT_NE(said.find("\"" + group + "\""), std::string::npos) << said;
             EXPECT_NE(said.find("sudo usermod -a -G " + group + " "), std::string::npos) << said;
