@@ -119,8 +119,10 @@ bool decode_track_point(uint16_t type, std::span<const uint8_t> data, TrackPoint
     if (type != 300) {
         const float altitude = get_float(data, 12);
         // Above 1e10 is the receiver's "no altitude" (NaN too: it is no altitude).
-        if (std::isfinite(altitude) && altitude <= 1.0e10F) {
-            point.gps_altitude = static_cast<int32_t>(std::lround(static_cast<double>(altitude) * 10.0));
+        const double dm = static_cast<double>(altitude) * 10.0;
+        // Above 1e10 is the receiver's "no altitude"; what no decimetre count can hold is none either.
+        if (std::isfinite(dm) && altitude <= 1.0e10F && dm > -2.0e9 && dm < 2.0e9) {
+            point.gps_altitude = static_cast<int32_t>(std::lround(dm));
         }
     }
     if (type == 301 || type == 302) std::memcpy(&point.depth, data.data() + 16, sizeof point.depth);
@@ -137,20 +139,6 @@ std::vector<uint8_t> encode_upload_point(uint16_t type, int32_t latitude, int32_
     std::vector<uint8_t> d(size, 0);
     put32(d, 0, static_cast<uint32_t>(latitude));
     put32(d, 4, static_cast<uint32_t>(longitude));
-    return d;
-}
-
-std::vector<uint8_t> encode_track_point(uint16_t type, const TrackPoint& point, bool new_track) {
-    const std::size_t size = track_point_min_size(type);
-    std::vector<uint8_t> d(size == 0 ? 13 : size, 0);
-    put32(d, 0, static_cast<uint32_t>(point.latitude));
-    put32(d, 4, static_cast<uint32_t>(point.longitude));
-    put32(d, 8, point.time);
-    if (type != 300 && size != 0) put_float(d, 12, static_cast<float>(point.gps_altitude / 10.0));
-    if (type == 301 || type == 302) std::memcpy(d.data() + 16, &point.depth, sizeof point.depth);
-    if (type == 300) d[12] = new_track ? 1 : 0;
-    if (type == 301) d[20] = new_track ? 1 : 0;
-    if (type == 302) d[24] = new_track ? 1 : 0;
     return d;
 }
 

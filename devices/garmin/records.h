@@ -22,10 +22,6 @@ bool decode_track_point(uint16_t type, std::span<const uint8_t> data, TrackPoint
 // the position, every other byte 0.
 std::vector<uint8_t> encode_upload_point(uint16_t type, int32_t latitude, int32_t longitude);
 
-// A track point with time, position and altitude [m] as a receiver sends it
-// (for emulators and tests); D300-D304.
-std::vector<uint8_t> encode_track_point(uint16_t type, const TrackPoint& point, bool new_track);
-
 // The D310 header of an uploaded track: display 1, colour 0, the name (at most
 // 50 characters) and its terminator.
 std::vector<uint8_t> encode_track_header(const std::string& name);
