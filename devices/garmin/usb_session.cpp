@@ -416,7 +416,7 @@ int UsbSession::upload_points_as_track(std::span<const Waypoint> points, int ctr
 
 int UsbSession::switch_off() { return write_command(kCmndTurnOffPwr); }
 
-std::unique_ptr<UsbDevice> usb_connect(DeviceJob& job) {
+std::unique_ptr<UsbDevice> usb_connect(DeviceJob& job, UsbOpener open) {
     const int rounds = connection_rounds(job);
     UsbOpenError error = UsbOpenError::None;
     std::string detail;
@@ -427,7 +427,7 @@ std::unique_ptr<UsbDevice> usb_connect(DeviceJob& job) {
             return nullptr;
         }
         std::string name;
-        std::unique_ptr<UsbDevice> device = open_libusb_device(error, detail, name);
+        std::unique_ptr<UsbDevice> device = open(error, detail, name);
         if (!name.empty()) job.app->debug.append_text("USB device name:\r\n" + name + "\r\n");
         if (device) {
             job.sleep_ms(100);
@@ -442,7 +442,7 @@ std::unique_ptr<UsbDevice> usb_connect(DeviceJob& job) {
             return nullptr;
         }
         if (error == UsbOpenError::Denied) {
-            report_error(job, "No permission for the Garmin USB receiver: install 51-zentrak-garmin.rules (udev)",
+            report_error(job, "No permission for the Garmin USB receiver: install packaging/51-zentrak-garmin.rules",
                          "Connecting to GPS");
             return nullptr;
         }

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -76,8 +78,12 @@ private:
     ProtocolSet protocols_;
 };
 
+// How a receiver is opened: open_libusb_device, or a stand-in in tests.
+using UsbOpener = std::unique_ptr<UsbDevice> (*)(UsbOpenError& error, std::string& detail, std::string& device_name);
+
 // Opens the first Garmin receiver with the connection rounds of a serial
-// connect ("Connecting to GPS (%)"); null after reporting.
-std::unique_ptr<UsbDevice> usb_connect(DeviceJob& job);
+// connect ("Connecting to GPS (%)"); null after reporting. No receiver, no
+// permission and no USB access end at once; a busy receiver is retried.
+std::unique_ptr<UsbDevice> usb_connect(DeviceJob& job, UsbOpener open = &open_libusb_device);
 
 }  // namespace zk::garmin

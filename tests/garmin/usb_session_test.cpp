@@ -285,3 +285,43 @@ TEST_F(GarminUsbTest, FailuresNameTheStep) {
 
 }  // namespace
 }  // namespace zk::garmin
+
+namespace zk::garmin {
+namespace {
+
+template <UsbOpenError kError>
+std::unique_ptr<UsbDevice> failing_open(UsbOpenError& error, std::string& detail, std::string& name) {
+    error = kError;
+    detail = "LIBUSB_ERROR_X";
+    name = kError == UsbOpenError::NotFound ? "" : "usb:001:004 (091e:0003)";
+    return nullptr;
+}
+
+TEST(GarminUsbOpen, ClearMessagesWhenNoReceiverCanBeOpened) {
+    struct Case {
+        UsbOpener open;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&failing_open<UsbOpenError::NotFound>, "No Garmin USB receiver connected | Searching for USB device names"},
+        {&failing_open<UsbOpenError::Denied>,
+         "No permission for the Garmin USB receiver: install packaging/51-zentrak-garmin.rules | Connecting to GPS"},
+        {&failing_open<UsbOpenError::NoAccess>,
+         "No USB access on this system (LIBUSB_ERROR_X) | Searching for USB device names"},
+        {&failing_open<UsbOpenError::Busy>, "Garmin USB receiver is busy (used by another program) | Connecting to GPS"},
+    };
+    for (const Case& c : cases) {
+        ScriptedUi ui;
+        App app{ui};
+        app.batch.emplace();
+        app.batch->timeout = 2;  // two passes for the busy receiver
+        DeviceJob job;
+        job.app = &app;
+        EXPECT_EQ(usb_connect(job, c.open), nullptr);
+        ASSERT_EQ(ui.boxes.size(), 1U);
+        EXPECT_EQ(ui.boxes[0].text + " | " + ui.boxes[0].caption, c.message);
+    }
+}
+
+}  // namespace
+}  // namespace zk::garmin
