@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/jobs/completion.h"
@@ -320,6 +321,28 @@ TEST_F(GarminEmulatedTest, FaultsEndTheJobWithTheirMessage) {
         EXPECT_EQ(app.jobs.last_transfer_failed.load(), 1);
         emulator.reset();
     }
+}
+
+TEST_F(GarminEmulatedTest, AnAbortLeavesTheTransferAndInstallsNothing) {
+    sim::GarminConfig config;
+    config.track = sim::track_from_igc(read_flight("marcourt.igc"));
+    config.stall_record = 20;  // time enough to abort mid-transfer
+    config.stall_ms = 3000;
+    start(config);
+    app.jobs.transfer_busy = 1;
+    ASSERT_EQ(dispatch_job(app, kAccessReadTrackLog, kProtocolGarminSerial, 0, &complete_track_download), 0);
+    for (int i = 0; i < 400 && instrument->commands().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(instrument->commands().empty()) << "the track request never came";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    app.jobs.transfer_busy = 0;
+    EXPECT_EQ(request_abort(app), 0);
+    ASSERT_TRUE(wait_for_job_end(app, 60000));
+    EXPECT_TRUE(app.track.points.empty());
+    EXPECT_EQ(last_error(), "") << "an abort is no failure to report";
+    for (int i = 0; i < 100 && instrument->commands().back() != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(instrument->commands().back(), 0) << "Cmnd_Abort_Transfer";
 }
 
 TEST_F(GarminEmulatedTest, IdentificationModeFindsPilotIds) {
