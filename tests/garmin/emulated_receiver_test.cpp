@@ -339,8 +339,9 @@ TEST_F(GarminEmulatedTest, AnAbortLeavesTheTransferAndInstallsNothing) {
     ASSERT_TRUE(wait_for_job_end(app, 60000));
     EXPECT_TRUE(app.track.points.empty());
     EXPECT_EQ(last_error(), "") << "an abort is no failure to report";
-    for (int i = 0; i < 100 && instrument->commands().back() != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The receiver reads the command once its stall is over.
+    for (int i = 0; i < 300 && instrument->commands().back() != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(instrument->commands().back(), 0) << "Cmnd_Abort_Transfer";
 }
