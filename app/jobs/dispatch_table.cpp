@@ -4,6 +4,7 @@
 #include "app/jobs/dispatch_table.h"
 
 #include "devices/flytec/register.h"
+#include "devices/garmin/register.h"
 
 namespace zk {
 
@@ -11,6 +12,7 @@ const DispatchTable& standard_dispatch_table() {
     static const DispatchTable table = [] {
         DispatchTable t;
         flytec::register_flytec_workers(t);
+        garmin::register_garmin_workers(t);
         return t;
     }();
     return table;

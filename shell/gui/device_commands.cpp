@@ -42,4 +42,22 @@ int start_waypoint_send(App& app, int protocol, int parameter, int name_mode) {
     return dispatch_job(app, kAccessSendWaypoints, protocol, parameter, &complete_waypoint_upload, std::move(data));
 }
 
+int start_waypoints_as_track_log(App& app, int protocol) {
+    constexpr std::string_view kCaption = "Upload wpts. as a track log";
+    if (command_guard(app, kCaption, kViewWaypoints) != 0) {
+        return -1;
+    }
+    if (app.selected_rows.empty()) {
+        error_box(app, "No waypoints selected", kCaption);
+        return -1;
+    }
+    std::vector<Waypoint> waypoints;
+    if (prepare_waypoint_upload(app, kNamePlain, waypoints) <= 0) {
+        return -1;
+    }
+    JobData data;
+    data.waypoints = std::move(waypoints);
+    return dispatch_job(app, kAccessUploadTrackLog, protocol, 0, &complete_menu_upload, std::move(data));
+}
+
 }  // namespace zk::gui

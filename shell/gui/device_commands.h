@@ -19,4 +19,7 @@ int start_waypoint_read(App& app, int protocol, int parameter);
 // Send the selected waypoints (access 3) with their names rewritten by name_mode.
 int start_waypoint_send(App& app, int protocol, int parameter, int name_mode);
 
+// Send the selected waypoints as one track log (access 6) of a Garmin protocol.
+int start_waypoints_as_track_log(App& app, int protocol);
+
 }  // namespace zk::gui

@@ -233,6 +233,13 @@ void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
             "minutes", [&app] { return track_gap_minutes_text(app); },
             [&app](const std::string& text) { return set_track_gap_minutes_text(app, text) == 0; });
     });
+    if (built_in(app, {"", "", kAccessUploadTrackLog, kProtocolGarminSerial, 0, 0, nullptr})) {
+        QMenu* garmin = menu.addMenu("Garmin");
+        window.add_command(garmin, "Send wpts. as Garmin log (COM)", {},
+                           [&app] { start_waypoints_as_track_log(app, kProtocolGarminSerial); });
+        window.add_command(garmin, "Send wpts. as Garmin log (USB)", {},
+                           [&app] { start_waypoints_as_track_log(app, kProtocolGarminUsb); });
+    }
     QAction* vario = window.add_command(&menu, "Set vario filter (&height analysis)", {}, {});
     vario->setCheckable(true);
     vario->setChecked(vario_filter_on(app));
