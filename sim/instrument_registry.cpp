@@ -4,6 +4,7 @@
 
 #include "sim/echo_instrument.h"
 #include "sim/emulator.h"
+#include "sim/flymaster/register.h"
 #include "sim/flytec/register.h"
 
 namespace zk::sim {
@@ -19,6 +20,7 @@ const std::vector<Entry>& registry() {
     static const std::vector<Entry> entries = {
         {"echo", &make_echo_instrument},
         {"flytec", &make_flytec_instrument},
+        {"flymaster", &make_flymaster_instrument},
     };
     return entries;
 }

@@ -3,6 +3,7 @@
 // declares: include the header and add one line below (devices/README.md).
 #include "app/jobs/dispatch_table.h"
 
+#include "devices/flymaster/register.h"
 #include "devices/flytec/register.h"
 
 namespace zk {
@@ -11,6 +12,7 @@ const DispatchTable& standard_dispatch_table() {
     static const DispatchTable table = [] {
         DispatchTable t;
         flytec::register_flytec_workers(t);
+        flymaster::register_flymaster_workers(t);
         return t;
     }();
     return table;
