@@ -2,6 +2,7 @@
 // sim/<family>/register.h.
 #include <array>
 
+#include "sim/aircotec/register.h"
 #include "sim/echo_instrument.h"
 #include "sim/emulator.h"
 #include "sim/flymaster/register.h"
@@ -21,6 +22,7 @@ const std::vector<Entry>& registry() {
         {"echo", &make_echo_instrument},
         {"flytec", &make_flytec_instrument},
         {"flymaster", &make_flymaster_instrument},
+        {"aircotec", &make_aircotec_instrument},
     };
     return entries;
 }
