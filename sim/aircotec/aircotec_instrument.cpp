@@ -142,19 +142,33 @@ bool AircotecInstrument::transfer_sent() const {
 }
 
 void AircotecInstrument::send_lines(Emulator& link, const std::vector<std::string>& lines) {
+    // Sent in pieces of whole lines (a pace per piece, not per line), cut
+    // where a fault is armed.
     long sent = 0;
     const long budget = config_.hang_up_after_bytes;
+    std::string out;
+    auto flush = [&] {
+        if (out.empty()) return;
+        link.send(out);
+        sent += static_cast<long>(out.size());
+        out.clear();
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (static_cast<int>(i) == config_.stall_before_line) link.stall_next(config_.stall_ms);
+        if (static_cast<int>(i) == config_.stall_before_line) {
+            flush();
+            link.stall_next(config_.stall_ms);
+        }
         const std::string& line = lines[i];
-        if (budget >= 0 && sent + static_cast<long>(line.size()) >= budget) {
+        if (budget >= 0 && sent + static_cast<long>(out.size() + line.size()) >= budget) {
+            flush();
             link.hang_up_after(static_cast<std::size_t>(budget - sent));
             link.send(line);
             return;
         }
-        link.send(line);
-        sent += static_cast<long>(line.size());
+        out += line;
+        if (out.size() >= 4096) flush();
     }
+    flush();
 }
 
 void AircotecInstrument::send_next_waypoint(Emulator& link) {
