@@ -278,3 +278,26 @@ TEST(AircotecWaypoints, BinaryRecordsAndTextLines) {
 
 }  // namespace
 }  // namespace zk
+
+#include "devices/aircotec/utc_offset.h"
+
+namespace zk {
+namespace {
+
+TEST(TopNavUtcOffset, HalfHoursTakeTheSignOfTheHours) {
+    struct Case {
+        int hours;
+        bool half;
+        int32_t seconds;
+    };
+    const Case cases[] = {{2, false, 7200}, {2, true, 9000}, {-3, true, -12600}, {0, true, 1800}, {-12, false, -43200}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(aircotec::utc_offset_seconds({c.hours, c.half}), c.seconds);
+        const aircotec::UtcOffsetChoice back = aircotec::utc_offset_choice(c.seconds);
+        EXPECT_EQ(back.hours, c.hours);
+        EXPECT_EQ(back.half, c.half);
+    }
+}
+
+}  // namespace
+}  // namespace zk
