@@ -30,7 +30,8 @@ std::string text_at(const std::vector<uint8_t>& d, std::size_t at, std::size_t w
 }  // namespace
 
 int32_t milliminutes_to_semicircles(int32_t milliminutes) {
-    return static_cast<int32_t>(std::lround(milliminutes * 198.8410785185));
+    // 180 degrees is 2^31 semicircles: it wraps to -2^31, the same meridian.
+    return static_cast<int32_t>(static_cast<uint32_t>(std::llround(milliminutes * 198.8410785185)));
 }
 
 int32_t pressure_to_altitude(int32_t tenths_hpa) {
@@ -83,7 +84,7 @@ void FlightDecoder::store_position() {
     p.flags = positions_.empty() ? kSegmentStart : 0;
     p.time = time_ + kEpoch2000;
     p.latitude = milliminutes_to_semicircles(latitude_);
-    p.longitude = -milliminutes_to_semicircles(longitude_);
+    p.longitude = milliminutes_to_semicircles(-longitude_);  // west positive on the wire
     p.gps_altitude = altitude_ * 10;
     p.pressure_altitude = pressure_to_altitude(pressure_);
     positions_.push_back(p);

@@ -116,7 +116,8 @@ TEST(FlymasterBlocks, ConversionsAtTheirEdges) {
     EXPECT_NEAR(pressure_to_altitude(7950), 2000, 10);
     EXPECT_EQ(milliminutes_to_semicircles(5400000), 1073741824);   // 90 degrees
     EXPECT_EQ(milliminutes_to_semicircles(-1), -199);              // half away from zero
-    EXPECT_EQ(milliminutes_to_semicircles(-10800000), INT32_MIN);                // 180 degrees west
+    EXPECT_EQ(milliminutes_to_semicircles(-10800000), INT32_MIN);  // 180 degrees west
+    EXPECT_EQ(milliminutes_to_semicircles(10800000), INT32_MIN);   // the same meridian, no overflow
 }
 
 TEST(FlymasterBlocks, BadBlocksFailWithTheirMessage) {
