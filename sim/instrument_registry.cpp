@@ -2,8 +2,10 @@
 // sim/<family>/register.h.
 #include <array>
 
+#include "sim/aircotec/register.h"
 #include "sim/echo_instrument.h"
 #include "sim/emulator.h"
+#include "sim/flymaster/register.h"
 #include "sim/flytec/register.h"
 #include "sim/garmin/register.h"
 
@@ -21,6 +23,8 @@ const std::vector<Entry>& registry() {
         {"echo", &make_echo_instrument},
         {"flytec", &make_flytec_instrument},
         {"garmin", &make_garmin_instrument},
+        {"flymaster", &make_flymaster_instrument},
+        {"aircotec", &make_aircotec_instrument},
     };
     return entries;
 }

@@ -14,6 +14,7 @@
 #include "core/model/track_install.h"
 #include "formats/igc/igc_commands.h"
 #include "formats/tracks/track_commands.h"
+#include "formats/tracks/topnav_log.h"
 #include "formats/tracks/track_readers.h"
 
 namespace zk {
@@ -49,7 +50,7 @@ constexpr std::array<ReaderRow, 9> kReaders{{
     {".kml", read_kml},
     {".plt", read_plt_track},
     {".dat", read_dat_track},
-    {".tnc", nullptr},
+    {".tnc", read_tnc_track},
     {".mps", read_mps_track},
     {".log", read_magellan_track},
     {".igc", nullptr},

@@ -3,6 +3,8 @@
 // declares: include the header and add one line below (devices/README.md).
 #include "app/jobs/dispatch_table.h"
 
+#include "devices/aircotec/register.h"
+#include "devices/flymaster/register.h"
 #include "devices/flytec/register.h"
 #include "devices/garmin/register.h"
 
@@ -13,6 +15,8 @@ const DispatchTable& standard_dispatch_table() {
         DispatchTable t;
         flytec::register_flytec_workers(t);
         garmin::register_garmin_workers(t);
+        flymaster::register_flymaster_workers(t);
+        aircotec::register_aircotec_workers(t);
         return t;
     }();
     return table;

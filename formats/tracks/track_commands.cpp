@@ -13,6 +13,7 @@
 #include "formats/common/atomic_file.h"
 #include "formats/igc/igc_commands.h"
 #include "formats/tracks/file_choice.h"
+#include "formats/tracks/topnav_log.h"
 #include "formats/tracks/track_readers.h"
 #include "formats/tracks/track_writers.h"
 #if __has_include("formats/kml/kml_read.h")
@@ -86,6 +87,7 @@ int read_track_by_extension(App& app, std::string_view extension, std::string_vi
     if (extension == ".log") return read_magellan_track(app, text, out);
     if (extension == ".gpx") return read_gpx_track(app, text, out);
     if (extension == ".csv") return read_csv_track(app, text, out);
+    if (extension == ".tnc") return read_tnc_track(app, text, out);
 #ifdef ZK_TRACKS_READ_KML
     if (extension == ".kml") {
         KmlTrackRead kml;

@@ -25,6 +25,7 @@
 #include "shell/gui/device_commands.h"
 #include "shell/gui/flight_view.h"
 #include "shell/gui/form_dialogs.h"
+#include "shell/gui/instrument_setup_commands.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/olc_dialog.h"
 #include "shell/gui/port_dialog.h"
@@ -248,7 +249,8 @@ void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
                          [&app] { return vario_limit_text(app); },
                          [&app](const std::string& text) { return set_vario_limit_text(app, text) == 0; });
         vario->setChecked(vario_filter_on(app));
-    });
+    });    add_flymaster_commands(window, app, menu);
+    add_topnav_commands(window, app, menu);
 }
 
 void add_view_commands(MainWindow& window, App& app, QMenu& menu) {
