@@ -9,7 +9,6 @@
 #include "core/geodesy/units.h"
 #include "core/geodesy/utm.h"
 #include "core/model/system_time.h"
-#include "core/model/track_install.h"
 
 namespace zk::airspace {
 
@@ -196,7 +195,7 @@ int approximate_ctr(const Ctr& ctr, int ctr_number, int32_t segment_error, uint3
 }
 
 void install_polygon_track(TrackLog& track, const std::vector<Waypoint>& points) {
-    track_clear(track);
+    track = TrackLog{};  // every value kept with the track goes back to zero
     track.points.resize(points.size());
     const uint32_t start = points.empty() ? 0 : points.front().time;
     for (std::size_t k = 0; k < points.size(); ++k) {
