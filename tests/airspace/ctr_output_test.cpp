@@ -5,6 +5,7 @@
 #include <GeographicLib/Geodesic.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -381,6 +382,40 @@ TEST(CtrList, FileReadMessagesAndParseFailureKeepsTheList) {
     EXPECT_EQ(ui.boxes.back().text, "Unknown record type on line 3");
     EXPECT_EQ(ui.boxes.back().caption, "Parsing CTR buffer");
     EXPECT_EQ(app.ctrs.count(), 2);
+}
+
+}  // namespace
+}  // namespace zk::airspace
+
+namespace zk::airspace {
+namespace {
+
+// zentrak --airspace IN OUT [--no-arcs] as a script runs it.
+TEST(AirspaceCommand, ExitCodesAndOutputs) {
+    const std::string program = std::string(ZK_BINARY_DIR) + "/shell/zentrak";
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << "the program is not built";
+    zk::test::TempFolder folder;
+    zk::test::write_file(folder.file("in.txt"), kSample);
+    zk::test::write_file(folder.file("bad.txt"), "AN A\nDP 45:00 N 6:00 E\nDC 2\n");
+    const auto run = [&](const std::string& args) {
+        return zk::test::run_command("cd '" + folder.path() + "' && '" + program + "' --airspace " + args + " 2>&1");
+    };
+    EXPECT_EQ(run("in.txt out.gpx").exit_code, 0);
+    EXPECT_EQ(run("in.txt out.js").exit_code, 0);
+    EXPECT_EQ(run("in.txt arcs.txt").exit_code, 0);
+    EXPECT_EQ(run("in.txt flat.txt --no-arcs").exit_code, 0);
+    EXPECT_NE(zk::test::read_file(folder.file("arcs.txt")).find("DB "), std::string::npos);
+    EXPECT_EQ(zk::test::read_file(folder.file("flat.txt")).find("DB "), std::string::npos);
+    EXPECT_EQ(zk::test::read_file(folder.file("out.gpx")).rfind("<?xml", 0), 0U);
+
+    const zk::test::CommandResult bad = run("bad.txt never.gpx");
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_EQ(bad.output, "Parsing CTR buffer: Missing centre for DC record (line 3)\n");
+    EXPECT_EQ(run("missing.txt never.gpx").exit_code, 2);
+    EXPECT_EQ(run("in.txt never.kml").exit_code, 2);
+    EXPECT_EQ(run("in.txt").exit_code, 2);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("never.gpx")));
+    EXPECT_EQ(run("in.txt no/such/folder/out.gpx").exit_code, 1);
 }
 
 }  // namespace
