@@ -300,7 +300,9 @@ TEST(GoogleOutput, ScriptRunsAndPathsDecodeToThePolygons) {
         const Ctr& ctr = ctrs[static_cast<std::size_t>(index)];
         SCOPED_TRACE(ctr.name);
         const std::size_t bar = line.find('|');
-        if (index == 2) EXPECT_EQ(line.substr(0, bar), "O'Hare \\ &ltb><br />UNLIMITED - SFC");
+        if (index == 2) {
+            EXPECT_EQ(line.substr(0, bar), "O'Hare \\ &ltb><br />UNLIMITED - SFC");
+        }
         std::vector<Waypoint> expected;
         approximate_ctr(ctr, 0, 10, 0, expected);
         std::istringstream path_points(line.substr(line.rfind('|') + 1));
