@@ -27,9 +27,9 @@ const std::string& sample_file() {
                 out += line;
                 continue;
             }
-            for (int k = 0; k < 14; ++k) {
+            for (int k = 0; k < 20; ++k) {
                 std::snprintf(line, sizeof line, "DP %02d:%02d:%02d N %03d:%02d:%02d E\r\n", static_cast<int>(lat),
-                              k * 4, (i + k) % 60, static_cast<int>(lon), k * 3, (i * 7 + k) % 60);
+                              k * 2, (i + k) % 60, static_cast<int>(lon), k * 3, (i * 7 + k) % 60);
                 out += line;
             }
             std::snprintf(line, sizeof line, "V D=-\r\nV X=%.4f N %.4f E\r\nDA 2.5, 270, 90\r\nDP %.4f N %.4f E\r\n\r\n",
@@ -51,6 +51,7 @@ void ReadOpenAir(benchmark::State& state) {
         benchmark::DoNotOptimize(ctrs.data());
     }
     state.counters["ctrs"] = static_cast<double>(ctrs.size());
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(ReadOpenAir)->Unit(benchmark::kMillisecond);
