@@ -182,11 +182,18 @@ int approximate_ctr(const Ctr& ctr, int ctr_number, int32_t segment_error, uint3
             if (geo_distance(ring.back(), ring.front(), d) == 0 && d > kMinimumSpacing) ring.push_back(ring.front());
         }
     }
+    // Near the poles the plane gives no position: such points are left out.
+    std::erase_if(ring, [](const GeoPosition& p) {
+        return !std::isfinite(p.latitude) || !std::isfinite(p.longitude) || std::fabs(p.latitude) > kPi / 2 ||
+               std::fabs(p.longitude) > 2 * kPi;
+    });
+    if (ring.empty()) return -1;
     points.resize(ring.size());
     for (std::size_t k = 0; k < ring.size(); ++k) {
         Waypoint& w = points[k];
         w.latitude = radians_to_semicircles(ring[k].latitude);
-        w.longitude = radians_to_semicircles(ring[k].longitude);
+        const double lon = std::remainder(ring[k].longitude, 2 * kPi);  // into -pi .. pi
+        w.longitude = radians_to_semicircles(lon >= kPi ? lon - 2 * kPi : lon);
         w.altitude = 0;
         w.time = time;
         ctr_point_name(ctr_number, static_cast<int>(k), w.id);

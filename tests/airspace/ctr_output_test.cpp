@@ -178,6 +178,26 @@ TEST(Polygon, CloseNeighboursAreDroppedAndTheRingClosedOnce) {
     EXPECT_NE(points.back().latitude, points.front().latitude);
 }
 
+TEST(Polygon, PolesAndTheDateLineStayInRange) {
+    const std::vector<Ctr> ctrs = parse("AN pole\nV X=89:59 N 179:59 E\nDC 10\n"
+                                        "AN date line\nV X=10:00 S 179:59:50 W\nDC 5km\n"
+                                        "AN far arc\nV X=0:00 N 0:00 E\nDB 60:00 N 0:00 E,60:00 S 0:00 E\n");
+    for (const Ctr& ctr : ctrs) {
+        SCOPED_TRACE(ctr.name);
+        std::vector<Waypoint> points;
+        const int n = approximate_ctr(ctr, 0, 10, 0, points);
+        EXPECT_EQ(n, static_cast<int>(points.size()));
+        for (const Waypoint& p : points) {
+            EXPECT_LE(std::fabs(degrees(p.latitude)), 90.0);
+            EXPECT_LE(std::fabs(degrees(p.longitude)), 180.0);
+        }
+    }
+    std::string text;
+    EXPECT_EQ(format_ctr_gpx(std::vector<Ctr>{ctrs[1]}, fixed_polygon(10), SystemTime{}, text), 0);
+    EXPECT_NE(text.find("lon=\"-179.9"), std::string::npos);
+    EXPECT_NE(text.find("lon=\"179.9"), std::string::npos);
+}
+
 TEST(Polygon, PointNamesAndTheTrackSideEffect) {
     char name[7];
     ctr_point_name(27, 677, name);
