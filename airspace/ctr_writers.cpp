@@ -64,9 +64,24 @@ void segment_lines(std::string& out, const Ctr& ctr) {
     }
 }
 
-void header_lines(std::string& out, const Ctr& ctr) {
-    out += "AC " + ctr.class_text + "\r\n";
-    out += "AN " + ctr.name + "\r\n";
+// A CTR without class text has no AC line (an empty one does not read back);
+// a file with such CTRs opens each CTR with AN instead, so that it reads back
+// in the style where AN opens the CTR.
+bool needs_an_first(std::span<const Ctr> ctrs) {
+    for (const Ctr& ctr : ctrs) {
+        if (ctr.class_text.empty()) return true;
+    }
+    return false;
+}
+
+void header_lines(std::string& out, const Ctr& ctr, bool an_first) {
+    if (an_first) {
+        out += "AN " + ctr.name + "\r\n";
+        if (!ctr.class_text.empty()) out += "AC " + ctr.class_text + "\r\n";
+    } else {
+        out += "AC " + ctr.class_text + "\r\n";
+        out += "AN " + ctr.name + "\r\n";
+    }
     out += "AL " + ctr.floor_text + "\r\n";
     out += "AH " + ctr.ceiling_text + "\r\n";
 }
@@ -141,11 +156,12 @@ std::string openair_position(double latitude, double longitude) {
 std::string format_openair(std::span<const Ctr> ctrs) {
     std::string out;
     out.reserve(10000);
+    const bool an_first = needs_an_first(ctrs);
     bool first = true;
     for (const Ctr& ctr : ctrs) {
         if (!first) out += "\r\n";
         first = false;
-        header_lines(out, ctr);
+        header_lines(out, ctr, an_first);
         segment_lines(out, ctr);
     }
     return out;
@@ -155,6 +171,7 @@ int format_openair_polygons(std::span<const Ctr> ctrs, const PolygonSource& poly
     std::string out;
     out.reserve(10000);
     std::vector<Waypoint> points;
+    const bool an_first = needs_an_first(ctrs);
     bool first = true;
     for (const Ctr& ctr : ctrs) {
         if (polygon(ctr, 0, points) < 0) {
@@ -163,7 +180,7 @@ int format_openair_polygons(std::span<const Ctr> ctrs, const PolygonSource& poly
         }
         if (!first) out += "\r\n";
         first = false;
-        header_lines(out, ctr);
+        header_lines(out, ctr, an_first);
         for (const Waypoint& p : points) {
             out += "DP " + openair_position(degrees_of(p.latitude), degrees_of(p.longitude)) + "\r\n";
         }
@@ -174,8 +191,12 @@ int format_openair_polygons(std::span<const Ctr> ctrs, const PolygonSource& poly
 
 std::string format_openair_commented(const Ctr& ctr) {
     std::string out;
-    out += "*Airspace category\r\nAC " + ctr.class_text + "\r\n";
-    out += "*Airspace name\r\nAN " + ctr.name + "\r\n";
+    if (ctr.class_text.empty()) {
+        out += "*Airspace name\r\nAN " + ctr.name + "\r\n";  // an empty AC line would not read back
+    } else {
+        out += "*Airspace category\r\nAC " + ctr.class_text + "\r\n";
+        out += "*Airspace name\r\nAN " + ctr.name + "\r\n";
+    }
     out += "*Airspace floor (Remark)\r\nAL " + ctr.floor_text + "\r\n";
     out += "*Airspace ceiling\r\nAH " + ctr.ceiling_text + "\r\n";
     out += "*Use records V, DP, DA, DB or DC\r\n";

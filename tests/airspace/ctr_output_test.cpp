@@ -98,6 +98,19 @@ TEST(OpenAirWriter, RoundTripWithArcsKeepsEveryCtr) {
     }
 }
 
+TEST(OpenAirWriter, CtrsWithoutClassReadBack) {
+    // A file in the AN-first style without AC lines, mixed with classes.
+    const std::vector<Ctr> first = parse("AN One\nDP 1 N 1 E\nAN Two\nAC R\nDP 2 N 2 E\nAN Three\nDP 3 N 3 E\n");
+    const std::string text = format_openair(first);
+    EXPECT_EQ(text.find("AC \r\n"), std::string::npos);
+    const std::vector<Ctr> second = parse(text);
+    ASSERT_EQ(second.size(), 3U);
+    EXPECT_EQ(second[1].class_text, "R");
+    EXPECT_EQ(second[2].class_text, "");
+    EXPECT_EQ(second[2].segments.size(), 1U);
+    EXPECT_EQ(parse(format_openair_commented(first[0])).size(), 1U);
+}
+
 TEST(OpenAirWriter, CommentedFormParsesBack) {
     const std::vector<Ctr> ctrs = parse(kSample);
     const std::string text = format_openair_commented(ctrs[1]);
