@@ -4,7 +4,7 @@
 'use strict';
 const fs = require('fs');
 const vm = require('vm');
-const polyline = require('@mapbox/polyline');
+const { decode } = require('@googlemaps/polyline-codec');
 
 const polygons = [];
 const google = {
@@ -12,7 +12,7 @@ const google = {
     Polygon: function Polygon(options) { this.options = options; },
     LatLng: function LatLng(lat, lng) { this.lat = lat; this.lng = lng; },
     LatLngBounds: function LatLngBounds(sw, ne) { this.sw = sw; this.ne = ne; },
-    geometry: { encoding: { decodePath: (text) => polyline.decode(text, 5) } },
+    geometry: { encoding: { decodePath: (text) => decode(text, 5) } },
   },
 };
 const infos = [];
