@@ -86,19 +86,19 @@ int read_ctr_file_command(App& app) {
         error_box(app, "Busy GPS driver", kCaption);
         return -1;
     }
-    FileRequest request;
+    FilteredFileRequest request;
     request.title = "Read CTR";
-    request.type_name = "OpenAir files (*.txt)";
-    request.extension = ".txt";
+    request.filters = {{"OpenAir files (*.txt)", "*.txt"}, {"All Files", "*.*"}};
     request.folder = app.settings.text("CtrDir");
-    std::optional<std::string> chosen = app.ui->choose_open_file(request);
-    if (!chosen || chosen->empty()) return -1;
+    const std::optional<FilteredFileAnswer> answer = app.ui->choose_open_file_filtered(request);
+    if (!answer || answer->path.empty()) return -1;
+    std::optional<std::string> chosen = answer->path;
     if (!has_extension(*chosen)) {
         if (chosen->size() > kMaxFileName) {
             error_box(app, "Too long file name", "Error opening file");
             return -1;
         }
-        *chosen += ".txt";
+        if (answer->filter_index == 1) *chosen += ".txt";
     }
     const std::string folder = folder_of(*chosen);
     if (!folder.empty()) app.settings.set_text("CtrDir", folder);

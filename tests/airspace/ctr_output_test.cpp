@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../common/test_support.h"
+#include "airspace/ctr_commands.h"
 #include "airspace/ctr_list.h"
 #include "airspace/ctr_writers.h"
 #include "airspace/openair_reader.h"
@@ -417,6 +418,17 @@ TEST(CtrList, FileReadMessagesAndParseFailureKeepsTheList) {
     EXPECT_EQ(ui.boxes.back().text, "Unknown record type on line 3");
     EXPECT_EQ(ui.boxes.back().caption, "Parsing CTR buffer");
     EXPECT_EQ(app.ctrs.count(), 2);
+
+    // The menu command: a name without extension gets ".txt"; Keep current list: No.
+    ui.file_answers.push_back(folder.file("good"));
+    ui.box_answers = {kBoxNo, kBoxNo};
+    EXPECT_EQ(read_ctr_file_command(app), 2);
+    EXPECT_EQ(app.ctrs.items[1].name, "X");
+    EXPECT_EQ(app.settings.text("CtrDir"), folder.path());
+    app.jobs.transfer_busy = 1;
+    EXPECT_EQ(read_ctr_file_command(app), -1);
+    EXPECT_EQ(ui.boxes.back().text, "Busy GPS driver");
+    app.jobs.transfer_busy = 0;
 }
 
 }  // namespace
