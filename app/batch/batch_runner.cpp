@@ -11,6 +11,7 @@
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "app/batch/command_line.h"
+#include "app/batch/ctr_batch.h"
 #include "app/batch/job_targets.h"
 #include "app/batch/log_file_open.h"
 #include "core/relay/relay.h"
@@ -191,6 +192,7 @@ int batch_start(App& app) {
             ready = batch_upload_waypoints(app, data.waypoints);
             if (ready > 0) relay_start_waypoint_clock(app);
         }
+        if (record.job == kJobWriteCtr) ready = batch_upload_ctrs(app, data);
         if (ready > 0) {
             started = start_device_job(app, target, completion_for(record.job), std::move(data)) == 0 ? 1 : -1;
         } else {

@@ -6,6 +6,7 @@
 
 #include "core/app/app.h"
 #include "core/app/boxes.h"
+#include "app/batch/airspace_command.h"
 #include "app/batch/batch_runner.h"
 #include "app/batch/command_line.h"
 #include "app/batch/headless_ui.h"
@@ -69,6 +70,7 @@ int program_main(int argc, char** argv, GuiRunner gui) {
         std::fputs(command_line_help().c_str(), stdout);
         return 0;
     }
+    if (asks_for_airspace(argc, argv)) return run_airspace_command(argc, argv);
     App* app_ptr = nullptr;
     HeadlessUi ui([&app_ptr] { return app_ptr != nullptr && app_ptr->batch.has_value(); });
     App app(ui);

@@ -1,6 +1,8 @@
 #include "app/jobs/completion.h"
 
+#include <any>
 #include <utility>
+#include <vector>
 
 #include "analysis/filters/download_filters.h"
 #include "core/app/app.h"
@@ -95,9 +97,18 @@ void complete_waypoint_upload(DeviceJob& job) {
 
 void complete_ctr_download(DeviceJob& job) {
     App& app = *job.app;
-    // TODO(airspace): on result 0 while still wanted, the CTR list in job.data.other
-    // replaces the application's CTR list and the CTR view is refreshed.
+    bool installed = false;
+    if (job.result == 0 && still_wanted(app)) {
+        if (auto* ctrs = std::any_cast<std::vector<Ctr>>(&job.data.other)) {
+            app.ctrs.items = std::exchange(*ctrs, {});
+            job.count = 0;
+            refresh_later(app, kViewCtr);
+            installed = true;
+        }
+    }
+    if (job.result != 0) app.jobs.last_transfer_failed = 1;
     app.jobs.transfer_busy = 0;
+    if (app.batch) post_completion(app, kCodeBatchStep, installed);
 }
 
 void complete_menu_upload(DeviceJob& job) { job.app->jobs.transfer_busy = 0; }

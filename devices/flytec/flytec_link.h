@@ -51,6 +51,8 @@ public:
                               std::vector<TrackPoint>& points, int& g_records);
 
     DeviceJob& job() { return job_; }
+    // One byte from the line within deadline_ms (the CTR transfers read their own sentences).
+    ReadStatus read_byte(uint8_t& byte, int deadline_ms) { return reader_.read_byte(byte, deadline_ms); }
 
 private:
     int read_one_flight(int flight_number, bool direct_mode, std::vector<TrackPoint>& points, RawIgcBuffer& raw,

@@ -102,6 +102,8 @@ void register_flytec_workers(DispatchTable& table) {
     table.set(kAccessSendWaypoints, kProtocolFlytec, &send_waypoints_worker);
     table.set(kAccessReadFlightList, kProtocolFlytec, &flight_list_worker);
     table.set(kAccessReadTrackLog, kProtocolFlytecAllTracks, &read_all_tracks_worker);
+    table.set(kAccessUploadCtrs, kProtocolFlytec, &upload_ctrs_worker);
+    table.set(kAccessReadCtrList, kProtocolFlytec, &read_ctr_list_worker);
 }
 
 }  // namespace zk::flytec

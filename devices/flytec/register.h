@@ -17,6 +17,10 @@ int read_waypoints_worker(DeviceJob& job);
 int send_waypoints_worker(DeviceJob& job);
 int flight_list_worker(DeviceJob& job);
 int read_all_tracks_worker(DeviceJob& job);
+// Access 7 (upload CTR) and 8 (read CTR list) of protocol 4; the CTRs travel
+// in job.data.other as a std::vector<Ctr> both ways.
+int upload_ctrs_worker(DeviceJob& job);
+int read_ctr_list_worker(DeviceJob& job);
 
 }  // namespace flytec
 }  // namespace zk

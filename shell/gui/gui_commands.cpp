@@ -22,6 +22,7 @@
 #include "formats/kml/kml_convert.h"
 #include "formats/tracks/track_commands.h"
 #include "formats/waypoints/waypoint_commands.h"
+#include "shell/gui/ctr_menu.h"
 #include "shell/gui/device_commands.h"
 #include "shell/gui/flight_view.h"
 #include "shell/gui/form_dialogs.h"
@@ -205,6 +206,7 @@ void add_edit_commands(MainWindow& window, App& app, QMenu& menu) {
 void add_device_menus(MainWindow& window, App& app, QMenuBar& bar) {
     add_device_menu(window, app, bar, "&Logs", kLogCommands);
     add_device_menu(window, app, bar, "&Wpts", kWaypointCommands);
+    add_ctr_menu(window, app, bar);
 }
 
 void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {

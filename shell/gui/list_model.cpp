@@ -50,9 +50,9 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_) {
         return {};
     }
-    // A waypoint download replaces the list on the worker thread: keep away
+    // A waypoint or CTR download replaces the list on the worker thread: keep away
     // from it until the job is over.
-    if (view_mode_ == kViewWaypoints && app_.jobs.transfer_busy != 0) {
+    if ((view_mode_ == kViewWaypoints || view_mode_ == kViewCtr) && app_.jobs.transfer_busy != 0) {
         return {};
     }
     if (index.row() != cached_row_) {

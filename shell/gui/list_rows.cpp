@@ -9,7 +9,8 @@ int list_row_count(const App& app, int view_mode) {
     switch (view_mode) {
     case kViewWaypoints: return app.waypoints.count();
     case kViewTrackLog: return app.track.count();
-    default: return 0;  // the CTR and pilot lists are not kept yet
+    case kViewCtr: return app.ctrs.count();
+    default: return 0;  // the pilot list is not kept yet
     }
 }
 
@@ -21,6 +22,11 @@ std::vector<std::string> list_row_texts(const App& app, int view_mode, bool utm,
     switch (view_mode) {
     case kViewWaypoints: return waypoint_row_texts(app.waypoints.items[static_cast<std::size_t>(row)], utm);
     case kViewTrackLog: return track_row_texts(app.track, row, utm);
+    case kViewCtr: {
+        const Ctr& ctr = app.ctrs.items[static_cast<std::size_t>(row)];
+        return {ctr.name, ctr.floor_text, ctr.ceiling_text, std::to_string(ctr.warning_distance),
+                std::to_string(ctr.segments.size())};
+    }
     default: return {};
     }
 }

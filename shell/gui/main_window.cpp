@@ -173,8 +173,9 @@ void MainWindow::add_save_log_button(QAction* action) {
 }
 
 QAction* MainWindow::find_action(const QString& text) const {
+    // Commands only: a menu's title (such as "&CTR") may equal a command's text.
     for (QAction* action : findChildren<QAction*>()) {
-        if (action->text() == text) {
+        if (action->text() == text && action->menu() == nullptr) {
             return action;
         }
     }

@@ -150,7 +150,66 @@ void FlytecInstrument::on_line(Emulator& link, std::string_view line) {
         }
     } else if (name == "PBRWPR") {
         store_waypoint(body);
+    } else if (name == "PBRCTRW") {
+        take_ctr_sentence(link, fields);
+    } else if (name == "PBRCTR") {
+        report_ctrs(link);
     }
+}
+
+std::vector<std::vector<std::string>> FlytecInstrument::ctrs() const {
+    std::lock_guard lock(mutex_);
+    return config_.ctrs;
+}
+
+void FlytecInstrument::take_ctr_sentence(Emulator& link, const std::vector<std::string_view>& fields) {
+    if (fields.size() < 4 || !digits_at(fields[1], 0, 3) || !digits_at(fields[2], 0, 3)) return;
+    const int count = number_at(fields[1], 0, 3);
+    const int number = number_at(fields[2], 0, 3);
+    std::string rest;
+    for (std::size_t i = 3; i < fields.size(); ++i) {
+        if (i > 3) rest += ',';
+        rest += fields[i];
+    }
+    if (number == 0) pending_ctr_.clear();
+    if (static_cast<int>(pending_ctr_.size()) != number) return;  // out of order: dropped
+    pending_ctr_.push_back(std::move(rest));
+    if (number + 1 != count) return;
+
+    if (config_.ctr_ack_status == '1') {
+        // A CTR with the name of a stored one replaces it, as the instrument keys them by name.
+        std::lock_guard lock(mutex_);
+        const std::string key = rtrim(pending_ctr_[0].substr(0, pending_ctr_[0].rfind(',')));
+        std::erase_if(config_.ctrs, [&](const std::vector<std::string>& c) {
+            return rtrim(c[0].substr(0, c[0].rfind(','))) == key;
+        });
+        config_.ctrs.push_back(std::move(pending_ctr_));
+    }
+    pending_ctr_.clear();
+    if (config_.ctr_ack_missing) return;
+    if (config_.ctr_hang_up_at_ack) link.hang_up_after(0);
+    if (config_.ctr_ack_bad_checksum) link.corrupt_next_checksum();
+    link.send_nmea(std::string("PBRANS,") + config_.ctr_ack_status);
+}
+
+void FlytecInstrument::report_ctrs(Emulator& link) {
+    for (const std::vector<std::string>& ctr : ctrs()) {
+        const int count = static_cast<int>(ctr.size());
+        for (int i = 0; i < count; ++i) {
+            std::string fields = ctr[static_cast<std::size_t>(i)];
+            if (i == 0) {
+                // The name as stored: trailing blanks dropped.
+                const std::size_t comma = fields.rfind(',');
+                fields = rtrim(fields.substr(0, comma)) + fields.substr(comma);
+            } else if (i == 1) {
+                fields = rtrim(fields);
+            }
+            char numbers[32];
+            std::snprintf(numbers, sizeof numbers, "PBRCTR,%03d,%03d,", count, i);
+            link.send_nmea(numbers + fields);
+        }
+    }
+    link.send_nmea("PBRANS,1");
 }
 
 void FlytecInstrument::store_waypoint(std::string_view body) {
@@ -242,6 +301,12 @@ std::unique_ptr<Instrument> make_flytec_instrument() {
     config.stall_before_line = env_number("ZK_FLYTEC_STALL_LINE", -1);
     config.stall_ms = env_number("ZK_FLYTEC_STALL_MS", 2500);
     config.hang_up_after_bytes = env_number("ZK_FLYTEC_HANG_UP_AFTER", -1);
+    // CTR acknowledge faults: a status digit, or "missing", "checksum", "hangup".
+    const std::string ctr_fault = env("ZK_FLYTEC_CTR_ACK", "1");
+    config.ctr_ack_missing = ctr_fault == "missing";
+    config.ctr_ack_bad_checksum = ctr_fault == "checksum";
+    config.ctr_hang_up_at_ack = ctr_fault == "hangup";
+    if (ctr_fault.size() == 1) config.ctr_ack_status = ctr_fault[0];
     const std::string flight_files = env("ZK_FLYTEC_FLIGHTS", "");
     for (const std::string_view path : split(flight_files, ':')) {
         if (path.empty()) continue;

@@ -49,6 +49,13 @@ struct FlytecConfig {
     int stall_ms = 2500;
     long hang_up_after_bytes = -1;  // the line drops after this many bytes of a flight
     bool silent = false;            // answers nothing at all
+
+    // Stored CTRs: per CTR its sentences as received, without "PBRCTRW,count,number,".
+    std::vector<std::vector<std::string>> ctrs;
+    char ctr_ack_status = '1';        // the status of every CTR acknowledge
+    bool ctr_ack_missing = false;     // no acknowledge at all
+    bool ctr_ack_bad_checksum = false;
+    bool ctr_hang_up_at_ack = false;  // the line drops instead of the acknowledge
 };
 
 class FlytecInstrument : public LineInstrument {
@@ -59,16 +66,21 @@ public:
 
     // What the program stored by uploads, for tests.
     std::vector<FlytecWaypointRecord> waypoints() const;
+    // The CTRs stored by uploads (and given in the configuration), for tests.
+    std::vector<std::vector<std::string>> ctrs() const;
     // Flight requests seen so far ("TR,00", "IGC", ...), for tests.
     std::vector<std::string> requests() const;
 
 private:
     void send_flight(Emulator& link, const FlytecFlight& flight);
     void store_waypoint(std::string_view sentence);
+    void take_ctr_sentence(Emulator& link, const std::vector<std::string_view>& fields);
+    void report_ctrs(Emulator& link);
 
     FlytecConfig config_;
     mutable std::mutex mutex_;  // guards waypoints and requests
     std::vector<std::string> requests_;
+    std::vector<std::string> pending_ctr_;  // the CTR being received
 };
 
 }  // namespace zk::sim

@@ -48,10 +48,10 @@ TEST_F(Program, BadCommandLineFailsWithOneLine) {
     EXPECT_FALSE(settings_written());
 }
 
-TEST_F(Program, JobThisBuildCannotRunSaysSo) {
-    const ProgramRun r = run({"/WIN=0", "/GPS=IQCOMPEO", "/WR_CTR=airspace.txt", "/EXIT"});
+TEST_F(Program, CtrUploadOfAMissingFileSaysWhy) {
+    const ProgramRun r = run({"/WIN=0", "/GPS=IQCOMPEO", "/WR_CTR=" + output.path("no-airspace.txt"), "/EXIT"});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("not available in this build"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Error opening CTR file: No such file or directory"), std::string::npos) << r.err;
 }
 
 TEST_F(Program, NothingToWaitForEndsAtOnce) {
