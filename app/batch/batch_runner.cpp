@@ -24,6 +24,7 @@
 #include "formats/kml/kml_read.h"
 #include "formats/tracks/track_writers.h"
 #include "app/batch/waypoint_batch.h"
+#include "app/jobs/ctr_upload.h"
 
 namespace zk {
 
@@ -192,7 +193,10 @@ int batch_start(App& app) {
             ready = batch_upload_waypoints(app, data.waypoints);
             if (ready > 0) relay_start_waypoint_clock(app);
         }
-        if (record.job == kJobWriteCtr) ready = batch_upload_ctrs(app, data);
+        if (record.job == kJobWriteCtr) {
+            ready = batch_upload_ctrs(app, data);
+            if (ready > 0) prepare_ctr_upload(app, target.protocol, data);
+        }
         if (ready > 0) {
             started = start_device_job(app, target, completion_for(record.job), std::move(data)) == 0 ? 1 : -1;
         } else {

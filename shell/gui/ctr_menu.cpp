@@ -14,6 +14,7 @@
 #include "airspace/ctr_list.h"
 #include "airspace/ctr_writers.h"
 #include "app/jobs/completion.h"
+#include "app/jobs/ctr_upload.h"
 #include "app/jobs/dispatch_table.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
@@ -97,6 +98,7 @@ int start_ctr_upload(App& app, int protocol) {
     if (protocol == kProtocolFlytec && airspace::check_flytec_ctr_names(app) != 0) return -1;
     JobData data;
     data.other = airspace::selected_ctrs(app.ctrs);
+    prepare_ctr_upload(app, protocol, data);
     return dispatch_job(app, kAccessUploadCtrs, protocol, 0, &complete_menu_upload, std::move(data));
 }
 
