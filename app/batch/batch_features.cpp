@@ -6,8 +6,6 @@ namespace zk {
 
 std::string_view missing_batch_feature(int job) {
     switch (job) {
-    case kJobCompLog:
-        return "Competition downloads are not available in this build";
     case kJobWriteCtr:
         return "CTR files are not available in this build";
     case kJobUserName:

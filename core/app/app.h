@@ -10,6 +10,7 @@
 #include "core/app/batch_record.h"
 #include "core/debug/debug_buffer.h"
 #include "core/jobs/job_state.h"
+#include "core/model/pilot.h"
 #include "core/model/track_log.h"
 #include "core/model/waypoint.h"
 #include "core/settings/settings.h"
@@ -34,6 +35,7 @@ struct App {
     JobState jobs;
     TrackLog track;
     WaypointList waypoints;
+    PilotList pilots;  // competition pilot list, empty until one is read
 
     // Rows selected in the list on screen (sorted), filled by the shell before a command runs.
     std::vector<int> selected_rows;

@@ -105,6 +105,20 @@ struct CsvParameterFields {
 // Answers of "Modify waypoint ID".
 enum class WaypointIdChoice { Yes, YesToAll, Skip, Cancel };
 
+// "Save competition log": the pilot's IDs and name, the pilot list and the
+// output folder. rows are the pilot list as shown (sorted), row_entries the
+// list index of each row; selected_row is -1 for none.
+struct CompetitionPilotFields {
+    std::string title;
+    std::string comp_id, civl_id, pilot_name;
+    std::string list_file;
+    std::vector<std::string> rows;
+    std::vector<int> row_entries;
+    int selected_row = -1;
+    bool list_enabled = false;
+    std::string folder;
+};
+
 // Answers of the "File already exists" dialog of the logbook save.
 enum class ExistingFileChoice { Append, Overwrite, Cancel };
 
@@ -184,6 +198,13 @@ public:
     }
     // "Modify waypoint ID" for an identifier read from a file that needs changing.
     virtual WaypointIdChoice modify_waypoint_id_dialog(std::string_view /*id*/) { return WaypointIdChoice::Cancel; }
+    // "Save competition log": on OK calls accept with the typed values and closes
+    // only when it returns true. Returns false when cancelled. Without a window
+    // the fields as filled (the pilot matched from the list) are taken as they stand.
+    virtual bool competition_pilot_dialog(CompetitionPilotFields& fields,
+                                          const std::function<bool(const CompetitionPilotFields&)>& accept) {
+        return accept(fields);
+    }
 
 private:
     std::optional<FilteredFileAnswer> filtered_fallback(const FilteredFileRequest& request, bool save) {
