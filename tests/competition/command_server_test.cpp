@@ -270,7 +270,13 @@ TEST_F(CommandServerTest, ThousandHostileConnectionsLeakNoSlot) {
         }
         client.send_raw(bytes);
     }
-    ASSERT_TRUE(slots_drain());
+    // Connections still waiting in the listen queue are accepted and closed
+    // after the count first reads zero: wait until it stays zero.
+    for (int settled = 0; settled < 3;) {
+        ASSERT_TRUE(slots_drain());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        settled = server->sessions_in_use() == 0 ? settled + 1 : 0;
+    }
 
     emulate("com1", flights({"marcourt.igc"}, "COMPEO", "2.19"));
     TcpClient client(port);
