@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "competition/pilot_list_decode.h"
+#include "competition/pilot_list_file.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "core/relay/relay.h"
@@ -102,6 +103,7 @@ void fill_competition_pilot_fields(const App& app, CompetitionPilotFields& field
     fields.row_entries.clear();
     fields.selected_row = -1;
     fields.list_enabled = !app.pilots.empty();
+    fields.pilots = &app.pilots;
     if (app.pilots.empty()) return;
     fields.row_entries = pilots_in_label_order(app.pilots);
     for (const int entry : fields.row_entries) {
@@ -122,6 +124,16 @@ void fill_competition_pilot_fields(const App& app, CompetitionPilotFields& field
 int choose_competition_pilot(App& app) {
     CompetitionPilotFields fields;
     fill_competition_pilot_fields(app, fields);
+    fields.browse_list = [&app](CompetitionPilotFields& f) {
+        if (read_pilot_list(app, std::nullopt, true) != 0) return false;
+        const std::string name = f.pilot_name, comp = f.comp_id, civl = f.civl_id, folder = f.folder;
+        fill_competition_pilot_fields(app, f);
+        f.pilot_name = name;
+        f.comp_id = comp;
+        f.civl_id = civl;
+        f.folder = folder;
+        return true;
+    };
     int32_t comp_id = -1;
     int32_t civl_id = -1;
     std::string name;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/pilot.h"
+
 namespace zk {
 
 // Box results, numbered as the platform's message boxes number them.
@@ -117,6 +119,24 @@ struct CompetitionPilotFields {
     int selected_row = -1;
     bool list_enabled = false;
     std::string folder;
+    const PilotList* pilots = nullptr;  // the entries behind the rows (typing an ID fills the rest)
+    // "B&rowse..." for another list: reads it and refills the list fields; false when nothing changed.
+    std::function<bool(CompetitionPilotFields&)> browse_list;
+};
+
+// "Select pilot" before an ID upload: the IDs to send, the pilot list and the
+// "-NNN" option.
+struct SelectPilotFields {
+    std::string title;
+    std::string comp_id, civl_id;
+    std::string list_file;
+    std::vector<std::string> rows;
+    std::vector<int> row_entries;
+    int selected_row = -1;
+    bool list_enabled = false;
+    bool nnn = false;
+    const PilotList* pilots = nullptr;
+    std::function<bool(SelectPilotFields&)> browse_list;
 };
 
 // Answers of the "File already exists" dialog of the logbook save.
@@ -204,6 +224,11 @@ public:
     virtual bool competition_pilot_dialog(CompetitionPilotFields& fields,
                                           const std::function<bool(const CompetitionPilotFields&)>& accept) {
         return accept(fields);
+    }
+    // "Select pilot": as above; without a window nothing is uploaded.
+    virtual bool select_pilot_dialog(SelectPilotFields& /*fields*/,
+                                     const std::function<bool(const SelectPilotFields&)>& /*accept*/) {
+        return false;
     }
 
 private:

@@ -5,11 +5,23 @@
 
 namespace zk::gui {
 
+std::vector<std::string> pilot_row_texts(const PilotEntry& pilot) {
+    std::string devices;
+    for (const std::string& device : pilot.devices) {
+        if (device.empty()) continue;
+        if (!devices.empty()) devices += ", ";
+        devices += device;
+    }
+    return {pilot.name, pilot.comp_id >= 0 ? std::to_string(pilot.comp_id) : std::string(),
+            pilot.civl_id >= 0 ? std::to_string(pilot.civl_id) : std::string(), devices};
+}
+
 int list_row_count(const App& app, int view_mode) {
     switch (view_mode) {
     case kViewWaypoints: return app.waypoints.count();
     case kViewTrackLog: return app.track.count();
-    default: return 0;  // the CTR and pilot lists are not kept yet
+    case kViewPilots: return app.pilots.count();
+    default: return 0;  // the CTR list is not kept yet
     }
 }
 
@@ -21,6 +33,7 @@ std::vector<std::string> list_row_texts(const App& app, int view_mode, bool utm,
     switch (view_mode) {
     case kViewWaypoints: return waypoint_row_texts(app.waypoints.items[static_cast<std::size_t>(row)], utm);
     case kViewTrackLog: return track_row_texts(app.track, row, utm);
+    case kViewPilots: return pilot_row_texts(app.pilots.entries[static_cast<std::size_t>(row)]);
     default: return {};
     }
 }
