@@ -4,13 +4,8 @@
 
 namespace zk {
 
-std::string_view missing_batch_feature(int job) {
-    switch (job) {
-    case kJobCompLog:
-        return "Competition downloads are not available in this build";
-    default:
-        return {};
-    }
-}
+// Every batch job's code is part of this build now; a job whose family or
+// format is left out of a build names itself here.
+std::string_view missing_batch_feature(int /*job*/) { return {}; }
 
 }  // namespace zk

@@ -7,9 +7,6 @@
 
 namespace zk {
 
-inline constexpr std::string_view kPilotListsUnavailable =
-    "Competition pilot lists are not available in this build";
-
 // The refusal for job, or an empty text when the build can run it.
 std::string_view missing_batch_feature(int job);
 

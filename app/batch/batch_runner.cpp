@@ -25,6 +25,7 @@
 #include "formats/tracks/track_writers.h"
 #include "app/batch/waypoint_batch.h"
 #include "app/jobs/ctr_upload.h"
+#include "app/competition/competition_batch.h"
 
 namespace zk {
 
@@ -184,6 +185,9 @@ int batch_start(App& app) {
 
     int started = 0;  // 1 started, 0 nothing to start, -1 failed
     if (target.access >= 0) {
+        if (record.job == kJobCompLog) {
+            prepare_competition_batch(app);
+        }
         if (is_track_job(record.job)) {
             track_clear(app.track);  // the unsaved-track question is not asked in a batch run
         }
@@ -227,11 +231,19 @@ int batch_step_done(App& app, int code, int success) {
     if (code != 1 || !app.batch) {
         return 0;
     }
-    if (success != 0 && save_result(app) != 0) {
+    if (app.batch->job == kJobCompLog) {
+        // The result is relayed first; the competition save follows.
+        relay_text(app, success != 0 ? "Transfer completed" : "Transfer completed (error)");
+        if (success != 0 && finish_competition_batch(app) != 0) {
+            app.jobs.last_transfer_failed = 1;
+        }
+    } else if (success != 0 && save_result(app) != 0) {
         // A download that could not be saved has failed for the caller.
         app.jobs.last_transfer_failed = 1;
     }
-    relay_text(app, success != 0 ? "Transfer completed" : "Transfer completed (error)");
+    if (app.batch->job != kJobCompLog) {
+        relay_text(app, success != 0 ? "Transfer completed" : "Transfer completed (error)");
+    }
     if (app.batch->exit_when_done) {
         return 1;
     }

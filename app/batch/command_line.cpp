@@ -12,6 +12,7 @@
 #include "app/batch/conversions.h"
 #include "app/batch/job_targets.h"
 #include "app/batch/number_forms.h"
+#include "competition/pilot_list_file.h"
 #include "core/relay/relay.h"
 
 namespace zk {
@@ -241,7 +242,8 @@ int on_comp_fs(App& app, BatchRecord& r) {
     if (r.value.empty()) {
         return refuse(app, "Missing flight score file name");
     }
-    return refuse(app, kPilotListsUnavailable);
+    // The list is read at once; its failure has shown its message and ends the parse.
+    return read_pilot_list(app, r.value, false) == 0 ? 0 : -1;
 }
 
 struct KeywordRow {

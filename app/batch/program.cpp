@@ -11,6 +11,7 @@
 #include "app/batch/command_line.h"
 #include "app/batch/headless_ui.h"
 #include "app/jobs/dispatch_table.h"
+#include "app/server/server_headless.h"
 
 namespace zk {
 
@@ -76,6 +77,11 @@ int program_main(int argc, char** argv, GuiRunner gui) {
     App app(ui);
     app.jobs.table = &standard_dispatch_table();
     app_ptr = &app;
+
+    if (std::string_view port_text; argc == 2 && is_server_argument(argv[1], port_text)) {
+        load_settings(app);
+        return run_server_headless(app, port_text);
+    }
 
     if (parse_command_line(app, command_line_from_args(argc, argv)) != 0) {
         return app.jobs.last_transfer_failed.load();

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "analysis/filters/download_filters.h"
+#include "competition/competition_save.h"
+#include "competition/pilot_choice.h"
 #include "core/app/app.h"
 #include "core/jobs/device_job.h"
 #include "core/model/track_install.h"
@@ -34,8 +36,7 @@ void refresh_later(App& app, int view) {
     app.ui->post([&app, view] { app.ui->refresh_view(view); });
 }
 
-// TODO(competition): true in competition mode once the competition state exists in App.
-bool competition_mode(const App&) { return false; }
+bool competition_mode(const App& app) { return competition_mode_on(app.settings); }
 
 }  // namespace
 
@@ -53,6 +54,9 @@ void complete_track_download(DeviceJob& job) {
         download.protocol = job.protocol;
         download.identity = job.result_identity;
         track_install_downloaded(app, std::move(download));
+        // The pilot's IDs are unknown until the instrument's ID waypoints named them.
+        app.track.comp_id = job.detected_comp_id < 0 ? -1 : job.detected_comp_id;
+        app.track.civl_id = job.detected_civl_id < 0 ? -1 : job.detected_civl_id;
         job.count = 0;
         refresh_later(app, kViewTrackLog);
         installed = true;
@@ -90,7 +94,9 @@ void complete_flight_list(DeviceJob& job) {
 
 void complete_waypoint_upload(DeviceJob& job) {
     App& app = *job.app;
-    // TODO(competition): the after-upload step of competition mode runs here on acceptance.
+    if (job.result == 0 && still_wanted(app) && competition_mode(app)) {
+        record_upload_device(app.pilots, job.result_identity.owner_tag);
+    }
     if (job.result < 0) app.jobs.last_transfer_failed = 1;
     app.jobs.transfer_busy = 0;
 }

@@ -11,6 +11,7 @@
 #include "core/debug/debug_buffer.h"
 #include "core/jobs/job_state.h"
 #include "core/model/ctr.h"
+#include "core/model/pilot.h"
 #include "core/model/track_log.h"
 #include "core/model/waypoint.h"
 #include "core/settings/settings.h"
@@ -36,6 +37,7 @@ struct App {
     TrackLog track;
     WaypointList waypoints;
     CtrList ctrs;
+    PilotList pilots;  // competition pilot list, empty until one is read
 
     // Rows selected in the list on screen (sorted), filled by the shell before a command runs.
     std::vector<int> selected_rows;

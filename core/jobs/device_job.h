@@ -73,6 +73,10 @@ public:
     virtual void error(std::string_view text, std::string_view caption) = 0;
     // The job has ended; called on the worker thread just before the job is freed.
     virtual void job_ended(DeviceJob& job) = 0;
+    // The track list for the client to choose from ("%u,%u" entries joined by '\n').
+    virtual void track_list(std::string_view /*entries*/) {}
+    // The track the client chose (1-based), 0 while none was chosen.
+    virtual int chosen_track() const { return 0; }
 };
 
 using CompletionFn = std::function<void(DeviceJob&)>;

@@ -82,6 +82,8 @@ const std::vector<SettingDef>& setting_table() {
         // Key material of the logbook KML track hash: 17 characters from which the
         // key text is built (each character's code plus its position).
         {"KmlHashKey", T::Text, 18, "ZDLQN<EXDF=K5A7P;", 0},
+        // The address the command server listens on (loopback unless changed).
+        {"ServerAddress", T::Text, 64, "127.0.0.1", 0},
     };
     return table;
 }

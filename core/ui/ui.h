@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/pilot.h"
+
 namespace zk {
 
 // Box results, numbered as the platform's message boxes number them.
@@ -105,6 +107,38 @@ struct CsvParameterFields {
 // Answers of "Modify waypoint ID".
 enum class WaypointIdChoice { Yes, YesToAll, Skip, Cancel };
 
+// "Save competition log": the pilot's IDs and name, the pilot list and the
+// output folder. rows are the pilot list as shown (sorted), row_entries the
+// list index of each row; selected_row is -1 for none.
+struct CompetitionPilotFields {
+    std::string title;
+    std::string comp_id, civl_id, pilot_name;
+    std::string list_file;
+    std::vector<std::string> rows;
+    std::vector<int> row_entries;
+    int selected_row = -1;
+    bool list_enabled = false;
+    std::string folder;
+    const PilotList* pilots = nullptr;  // the entries behind the rows (typing an ID fills the rest)
+    // "B&rowse..." for another list: reads it and refills the list fields; false when nothing changed.
+    std::function<bool(CompetitionPilotFields&)> browse_list;
+};
+
+// "Select pilot" before an ID upload: the IDs to send, the pilot list and the
+// "-NNN" option.
+struct SelectPilotFields {
+    std::string title;
+    std::string comp_id, civl_id;
+    std::string list_file;
+    std::vector<std::string> rows;
+    std::vector<int> row_entries;
+    int selected_row = -1;
+    bool list_enabled = false;
+    bool nnn = false;
+    const PilotList* pilots = nullptr;
+    std::function<bool(SelectPilotFields&)> browse_list;
+};
+
 // Answers of the "File already exists" dialog of the logbook save.
 enum class ExistingFileChoice { Append, Overwrite, Cancel };
 
@@ -184,6 +218,18 @@ public:
     }
     // "Modify waypoint ID" for an identifier read from a file that needs changing.
     virtual WaypointIdChoice modify_waypoint_id_dialog(std::string_view /*id*/) { return WaypointIdChoice::Cancel; }
+    // "Save competition log": on OK calls accept with the typed values and closes
+    // only when it returns true. Returns false when cancelled. Without a window
+    // the fields as filled (the pilot matched from the list) are taken as they stand.
+    virtual bool competition_pilot_dialog(CompetitionPilotFields& fields,
+                                          const std::function<bool(const CompetitionPilotFields&)>& accept) {
+        return accept(fields);
+    }
+    // "Select pilot": as above; without a window nothing is uploaded.
+    virtual bool select_pilot_dialog(SelectPilotFields& /*fields*/,
+                                     const std::function<bool(const SelectPilotFields&)>& /*accept*/) {
+        return false;
+    }
 
 private:
     std::optional<FilteredFileAnswer> filtered_fallback(const FilteredFileRequest& request, bool save) {

@@ -350,7 +350,7 @@ int FlytecLink::read_waypoints(std::vector<Waypoint>& waypoints, bool identifica
         if (++received == 1) report_status(job_, "Receiving waypoints");
         if (identification) {
             detect_pilot_ids(collapse_blanks(parser.waypoint().name), waypoint.latitude, waypoint.longitude,
-                             false, ids);
+                             job_.app->settings.number("CompSpecial") != 0, ids);
         } else {
             waypoints.push_back(waypoint);
             relay_waypoint_count(*job_.app, received);

@@ -4,6 +4,7 @@
 #include "core/app/boxes.h"
 #include "core/relay/relay.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/remote_track_choice.h"
 #include "devices/flytec/flytec_link.h"
 #include "devices/flytec/register.h"
 #include "devices/flytec/track_selection.h"
@@ -13,15 +14,14 @@ namespace zk::flytec {
 namespace {
 
 // Whether competition mode wants the pilot identified from the instrument's
-// waypoints before the track is read. Competition mode keeps no state in the
-// application object yet, so it never asks.
-bool pilot_identification_wanted(const App&) { return false; }
+// waypoints before the track is read.
+bool pilot_identification_wanted(const App& app) { return app.settings.number("CompMode") != 0; }
 
 // The flights to download in list mode; false ends the job without a message.
 bool choose_flights(DeviceJob& job, const FlytecLink& link) {
     App& app = *job.app;
     if (app.batch && app.batch->has_track_list()) return select_from_batch_list(job) > 0;
-    if (job.remote != nullptr) return false;  // the command server has no track choice of its own yet
+    if (job.remote != nullptr) return remote_choose_track(job) == 0;
     return select_with_dialog(job, model_name(link.product().product_name));
 }
 

@@ -1,5 +1,7 @@
 #include "shell/gui/device_commands.h"
 
+#include "competition/upload_pilot.h"
+
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "app/jobs/completion.h"
@@ -34,7 +36,7 @@ int start_waypoint_send(App& app, int protocol, int parameter, int name_mode) {
         return -1;
     }
     std::vector<Waypoint> waypoints;
-    if (prepare_waypoint_upload(app, name_mode, waypoints) <= 0) {
+    if (prepare_waypoint_upload(app, name_mode, waypoints, &select_pilot_for_upload) <= 0) {
         return -1;
     }
     JobData data;

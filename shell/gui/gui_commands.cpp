@@ -1,5 +1,10 @@
 #include "shell/gui/gui_commands.h"
 
+#include "app/competition/competition_cycle.h"
+#include "competition/competition_save.h"
+#include "competition/pilot_list_file.h"
+#include "shell/gui/competition_dialogs.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -174,8 +179,14 @@ int set_loop_gap_text(App& app, std::string_view text) {
 }
 
 void add_file_commands(MainWindow& window, App& app, QMenu& menu) {
-    QAction* save_log = window.add_command(&menu, "&Save log (Logvane/.kml)", QKeySequence("Ctrl+S"),
-                                           [&window, &app] { open_statistics_dialog(&window, app); });
+    QAction* save_log = window.add_command(&menu, "&Save log (Logvane/.kml)", QKeySequence("Ctrl+S"), [&window, &app] {
+        // In competition mode the log is saved under the pilot's name instead.
+        if (competition_mode_on(app.settings)) {
+            if (command_guard(app, "Save log for competition", kViewTrackLog) == 0) save_competition_selection(app);
+            return;
+        }
+        open_statistics_dialog(&window, app);
+    });
     window.add_command(&menu, "Save log &As...", {}, [&app] { save_track_file(app); });
     window.add_command(&menu, "&Open log", QKeySequence("Ctrl+O"), [&app] { open_track_file(app); });
     window.add_command(&menu, "Save log for animation in GE", {}, [&app] { save_animation_kml(app); });
@@ -189,6 +200,9 @@ void add_file_commands(MainWindow& window, App& app, QMenu& menu) {
     menu.addSeparator();
     window.add_command(&menu, "&Convert .kml files to .igc", {}, [&app] { convert_files(app, kConvertKmlToIgc); });
     window.add_command(&menu, "Convert .igc files to .kml", {}, [&app] { convert_files(app, kConvertIgcToKml); });
+    menu.addSeparator();
+    window.add_toggle(&menu, "Add IGC file to &comp. output", "AddIgcToCompOut");
+    window.add_command(&menu, "Save pilot list as .csv", {}, [&app] { save_pilot_list_csv(app); });
     window.add_save_log_button(save_log);
 }
 
@@ -215,7 +229,17 @@ void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
             window.set_title();
         }
     });
+    window.add_command(&menu, "Competition &Mode", {}, [&window, &app] {
+        run_competition_mode_dialog(&window, app);
+        window.set_title();
+        if (!app.pilots.empty()) {
+            window.set_view(kViewPilots, true);
+            app.ui->set_status(std::to_string(app.pilots.count()) + " pilots registered");
+        }
+    });
     window.add_command(&menu, "Rotate Track", {}, [&app] { rotate_track(app); });
+    // Shipped disabled: "zentrak --server" runs the command server without a window.
+    window.add_command(&menu, "&Server", {}, [] {})->setEnabled(false);
     window.add_command(&menu, "Set .csv parameters", {}, [&app] { set_csv_parameters(app); });
     window.add_command(&menu, "&OLC statistics (use IGC buffer)", {},
                        [&window, &app] { open_olc_dialog(&window, app, true); });

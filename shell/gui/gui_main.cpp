@@ -1,5 +1,7 @@
 #include "shell/gui/gui_main.h"
 
+#include "app/competition/competition_cycle.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
@@ -63,6 +65,10 @@ int run_gui(App& app, int argc, char** argv) {
                     window.close();
                     return;
                 }
+                if (code == 2 && success != 0) {
+                    run_competition_cycle(app);
+                    window.refresh_view();
+                }
                 window.set_title();  // the command line's port was for the job only
             };
         }
@@ -72,6 +78,9 @@ int run_gui(App& app, int argc, char** argv) {
             } else {
                 window.show();
             }
+        }
+        if (!app.batch) {
+            restore_competition(app);
         }
         if (app.batch) {
             if (batch_start(app) < 0) {

@@ -1,5 +1,7 @@
 #include "shell/gui/qt_ui.h"
 
+#include "shell/gui/competition_dialogs.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -306,6 +308,19 @@ WaypointIdChoice QtUi::modify_waypoint_id_dialog(std::string_view id) {
     const QString text = q(id);
     on_main_thread([&] { choice = run_modify_waypoint_id_dialog(owner_, text); });
     return choice;
+}
+
+bool QtUi::competition_pilot_dialog(CompetitionPilotFields& fields,
+                                    const std::function<bool(const CompetitionPilotFields&)>& accept) {
+    bool ok = false;
+    on_main_thread([&] { ok = run_competition_pilot_dialog(owner_, fields, accept); });
+    return ok;
+}
+
+bool QtUi::select_pilot_dialog(SelectPilotFields& fields, const std::function<bool(const SelectPilotFields&)>& accept) {
+    bool ok = false;
+    on_main_thread([&] { ok = run_select_pilot_dialog(owner_, fields, accept); });
+    return ok;
 }
 
 bool complete_file_name(std::string& name, const std::string& extension, bool first_filter_used) {

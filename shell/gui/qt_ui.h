@@ -48,6 +48,10 @@ public:
     bool csv_parameters_dialog(CsvParameterFields& fields,
                                const std::function<bool(const CsvParameterFields&)>& accept) override;
     WaypointIdChoice modify_waypoint_id_dialog(std::string_view id) override;
+    bool competition_pilot_dialog(CompetitionPilotFields& fields,
+                                  const std::function<bool(const CompetitionPilotFields&)>& accept) override;
+    bool select_pilot_dialog(SelectPilotFields& fields,
+                             const std::function<bool(const SelectPilotFields&)>& accept) override;
 
     // Window that owns the boxes and dialogs.
     void set_owner(QWidget* owner) { owner_ = owner; }
