@@ -6,6 +6,7 @@
 #include "sim/emulator.h"
 #include "sim/flytec/register.h"
 #include "sim/magellan/register.h"
+#include "sim/mtk/register.h"
 
 namespace zk::sim {
 
@@ -21,6 +22,7 @@ const std::vector<Entry>& registry() {
         {"echo", &make_echo_instrument},
         {"flytec", &make_flytec_instrument},
         {"magellan", &make_magellan_instrument},
+        {"mtk", &make_mtk_instrument},
     };
     return entries;
 }

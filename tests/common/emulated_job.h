@@ -109,3 +109,79 @@ inline int run_program(const std::string& arguments, const std::string& folder, 
 }
 
 }  // namespace zk::test
+
+namespace zk::test {
+
+// A point of gpsbabel's unicsv output.
+struct BabelPoint {
+    double latitude = 0;
+    double longitude = 0;
+    double altitude = 0;
+    int64_t unix_time = 0;
+};
+
+// Reads gpsbabel's unicsv output (with utc=0) by its header's column names.
+inline std::vector<BabelPoint> read_unicsv(const std::string& text) {
+    std::vector<BabelPoint> points;
+    std::vector<std::string> columns;
+    std::size_t from = 0;
+    bool header = true;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(from, end - from);
+        from = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> cells;
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', at);
+            cells.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+        if (header) {
+            columns = cells;
+            header = false;
+            continue;
+        }
+        BabelPoint p;
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
+            if (columns[i] == "Latitude") p.latitude = std::atof(cells[i].c_str());
+            if (columns[i] == "Longitude") p.longitude = std::atof(cells[i].c_str());
+            if (columns[i] == "Altitude") p.altitude = std::atof(cells[i].c_str());
+            if (columns[i] == "Date") std::sscanf(cells[i].c_str(), "%d/%d/%d", &y, &mo, &d);
+            if (columns[i] == "Time") std::sscanf(cells[i].c_str(), "%d:%d:%d", &h, &mi, &s);
+        }
+        // Days from civil (1970 base).
+        const int yy = y - (mo <= 2 ? 1 : 0);
+        const int era = (yy >= 0 ? yy : yy - 399) / 400;
+        const int yoe = yy - era * 400;
+        const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        const int64_t days = static_cast<int64_t>(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+        p.unix_time = days * 86400 + h * 3600 + mi * 60 + s;
+        points.push_back(p);
+    }
+    return points;
+}
+
+// gpsbabel's points against the served fixes (valid ones only when asked).
+inline void expect_babel_points(const std::vector<BabelPoint>& got, const std::vector<sim::ServedFix>& served,
+                                bool valid_only) {
+    std::vector<sim::ServedFix> want;
+    for (const sim::ServedFix& f : served) {
+        if (!valid_only || f.valid) want.push_back(f);
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(got[i].latitude, want[i].latitude_degrees(), 1e-6);
+        EXPECT_NEAR(got[i].longitude, want[i].longitude_degrees(), 1e-6);
+        EXPECT_NEAR(got[i].altitude, want[i].gps_altitude_m, 0.01);
+        EXPECT_EQ(got[i].unix_time, want[i].unix_time);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+}  // namespace zk::test
