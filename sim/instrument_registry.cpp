@@ -6,6 +6,7 @@
 #include "sim/emulator.h"
 #include "sim/flytec/register.h"
 #include "sim/magellan/register.h"
+#include "sim/mlr/register.h"
 #include "sim/mtk/register.h"
 
 namespace zk::sim {
@@ -22,6 +23,7 @@ const std::vector<Entry>& registry() {
         {"echo", &make_echo_instrument},
         {"flytec", &make_flytec_instrument},
         {"magellan", &make_magellan_instrument},
+        {"mlr", &make_mlr_instrument},
         {"mtk", &make_mtk_instrument},
     };
     return entries;

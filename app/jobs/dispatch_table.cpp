@@ -5,6 +5,7 @@
 
 #include "devices/flytec/register.h"
 #include "devices/magellan/register.h"
+#include "devices/mlr/register.h"
 #include "devices/mtk/register.h"
 
 namespace zk {
@@ -14,6 +15,7 @@ const DispatchTable& standard_dispatch_table() {
         DispatchTable t;
         flytec::register_flytec_workers(t);
         magellan::register_magellan_workers(t);
+        mlr::register_mlr_workers(t);
         mtk::register_mtk_workers(t);
         return t;
     }();
