@@ -5,6 +5,7 @@
 #include "sim/echo_instrument.h"
 #include "sim/emulator.h"
 #include "sim/flytec/register.h"
+#include "sim/logit/register.h"
 #include "sim/magellan/register.h"
 #include "sim/mlr/register.h"
 #include "sim/mtk/register.h"
@@ -22,6 +23,7 @@ const std::vector<Entry>& registry() {
     static const std::vector<Entry> entries = {
         {"echo", &make_echo_instrument},
         {"flytec", &make_flytec_instrument},
+        {"logit", &make_logit_instrument},
         {"magellan", &make_magellan_instrument},
         {"mlr", &make_mlr_instrument},
         {"mtk", &make_mtk_instrument},

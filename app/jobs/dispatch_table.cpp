@@ -4,6 +4,7 @@
 #include "app/jobs/dispatch_table.h"
 
 #include "devices/flytec/register.h"
+#include "devices/logit/register.h"
 #include "devices/magellan/register.h"
 #include "devices/mlr/register.h"
 #include "devices/mtk/register.h"
@@ -14,6 +15,7 @@ const DispatchTable& standard_dispatch_table() {
     static const DispatchTable table = [] {
         DispatchTable t;
         flytec::register_flytec_workers(t);
+        logit::register_logit_workers(t);
         magellan::register_magellan_workers(t);
         mlr::register_mlr_workers(t);
         mtk::register_mtk_workers(t);
