@@ -104,12 +104,11 @@ void MtkLink::read_loop() {
         const ReadStatus status = reader.read_byte(byte, 50);
         if (status == ReadStatus::Timeout) continue;
         if (status != ReadStatus::Ok) {
+            // A failed read or an abort ends the reading; the worker sees why.
             std::lock_guard lock(mutex_);
             read_failed_ = true;
             arrived_cv_.notify_all();
-            if (status == ReadStatus::Error) return;
-            // An abort: the worker sees it too; keep reading until told to end.
-            continue;
+            return;
         }
         if (byte == '$') {
             sentence.assign(1, '$');
