@@ -8,6 +8,10 @@
 #include "sim/flymaster/register.h"
 #include "sim/flytec/register.h"
 #include "sim/garmin/register.h"
+#include "sim/logit/register.h"
+#include "sim/magellan/register.h"
+#include "sim/mlr/register.h"
+#include "sim/mtk/register.h"
 
 namespace zk::sim {
 
@@ -25,6 +29,10 @@ const std::vector<Entry>& registry() {
         {"garmin", &make_garmin_instrument},
         {"flymaster", &make_flymaster_instrument},
         {"aircotec", &make_aircotec_instrument},
+        {"logit", &make_logit_instrument},
+        {"magellan", &make_magellan_instrument},
+        {"mlr", &make_mlr_instrument},
+        {"mtk", &make_mtk_instrument},
     };
     return entries;
 }

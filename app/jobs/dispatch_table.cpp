@@ -7,6 +7,10 @@
 #include "devices/flymaster/register.h"
 #include "devices/flytec/register.h"
 #include "devices/garmin/register.h"
+#include "devices/logit/register.h"
+#include "devices/magellan/register.h"
+#include "devices/mlr/register.h"
+#include "devices/mtk/register.h"
 
 namespace zk {
 
@@ -17,6 +21,10 @@ const DispatchTable& standard_dispatch_table() {
         garmin::register_garmin_workers(t);
         flymaster::register_flymaster_workers(t);
         aircotec::register_aircotec_workers(t);
+        logit::register_logit_workers(t);
+        magellan::register_magellan_workers(t);
+        mlr::register_mlr_workers(t);
+        mtk::register_mtk_workers(t);
         return t;
     }();
     return table;
