@@ -5,6 +5,7 @@
 #include "sim/echo_instrument.h"
 #include "sim/emulator.h"
 #include "sim/flytec/register.h"
+#include "sim/iqbasic/register.h"
 
 namespace zk::sim {
 
@@ -19,6 +20,7 @@ const std::vector<Entry>& registry() {
     static const std::vector<Entry> entries = {
         {"echo", &make_echo_instrument},
         {"flytec", &make_flytec_instrument},
+        {"iqbasic", &make_iqbasic_instrument},
     };
     return entries;
 }

@@ -4,6 +4,7 @@
 #include "app/jobs/dispatch_table.h"
 
 #include "devices/flytec/register.h"
+#include "devices/iqbasic/register.h"
 
 namespace zk {
 
@@ -11,6 +12,7 @@ const DispatchTable& standard_dispatch_table() {
     static const DispatchTable table = [] {
         DispatchTable t;
         flytec::register_flytec_workers(t);
+        iqbasic::register_iqbasic_workers(t);
         return t;
     }();
     return table;
