@@ -6,6 +6,7 @@
 #include "sim/emulator.h"
 #include "sim/flytec/register.h"
 #include "sim/iqbasic/register.h"
+#include "sim/dsx/register.h"
 
 namespace zk::sim {
 
@@ -21,6 +22,7 @@ const std::vector<Entry>& registry() {
         {"echo", &make_echo_instrument},
         {"flytec", &make_flytec_instrument},
         {"iqbasic", &make_iqbasic_instrument},
+        {"dsx", &make_dsx_instrument},
     };
     return entries;
 }

@@ -5,6 +5,7 @@
 
 #include "devices/flytec/register.h"
 #include "devices/iqbasic/register.h"
+#include "devices/dsx/register.h"
 
 namespace zk {
 
@@ -13,6 +14,7 @@ const DispatchTable& standard_dispatch_table() {
         DispatchTable t;
         flytec::register_flytec_workers(t);
         iqbasic::register_iqbasic_workers(t);
+        dsx::register_dsx_workers(t);
         return t;
     }();
     return table;
