@@ -7,6 +7,7 @@
 #include "sim/flytec/register.h"
 #include "sim/iqbasic/register.h"
 #include "sim/dsx/register.h"
+#include "sim/graviter/register.h"
 
 namespace zk::sim {
 
@@ -23,6 +24,7 @@ const std::vector<Entry>& registry() {
         {"flytec", &make_flytec_instrument},
         {"iqbasic", &make_iqbasic_instrument},
         {"dsx", &make_dsx_instrument},
+        {"graviter", &make_graviter_instrument},
     };
     return entries;
 }

@@ -6,6 +6,7 @@
 #include "devices/flytec/register.h"
 #include "devices/iqbasic/register.h"
 #include "devices/dsx/register.h"
+#include "devices/graviter/register.h"
 
 namespace zk {
 
@@ -15,6 +16,7 @@ const DispatchTable& standard_dispatch_table() {
         flytec::register_flytec_workers(t);
         iqbasic::register_iqbasic_workers(t);
         dsx::register_dsx_workers(t);
+        graviter::register_graviter_workers(t);
         return t;
     }();
     return table;

@@ -184,6 +184,12 @@ public:
     }
     // "Modify waypoint ID" for an identifier read from a file that needs changing.
     virtual WaypointIdChoice modify_waypoint_id_dialog(std::string_view /*id*/) { return WaypointIdChoice::Cancel; }
+    // A notice with an "OK" button and the check box "&Skip further notifications";
+    // true when the box was ticked. Without a dialog of its own: a notice box.
+    virtual bool skippable_notice(std::string_view text, std::string_view caption) {
+        box(BoxKind::Notice, text, caption);
+        return false;
+    }
 
 private:
     std::optional<FilteredFileAnswer> filtered_fallback(const FilteredFileRequest& request, bool save) {
