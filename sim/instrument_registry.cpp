@@ -8,6 +8,7 @@
 #include "sim/iqbasic/register.h"
 #include "sim/dsx/register.h"
 #include "sim/graviter/register.h"
+#include "sim/ascent/register.h"
 
 namespace zk::sim {
 
@@ -25,6 +26,7 @@ const std::vector<Entry>& registry() {
         {"iqbasic", &make_iqbasic_instrument},
         {"dsx", &make_dsx_instrument},
         {"graviter", &make_graviter_instrument},
+        {"ascent", &make_ascent_instrument},
     };
     return entries;
 }

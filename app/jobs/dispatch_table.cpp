@@ -7,6 +7,7 @@
 #include "devices/iqbasic/register.h"
 #include "devices/dsx/register.h"
 #include "devices/graviter/register.h"
+#include "devices/ascent/register.h"
 
 namespace zk {
 
@@ -17,6 +18,7 @@ const DispatchTable& standard_dispatch_table() {
         iqbasic::register_iqbasic_workers(t);
         dsx::register_dsx_workers(t);
         graviter::register_graviter_workers(t);
+        ascent::register_ascent_workers(t);
         return t;
     }();
     return table;
