@@ -9,6 +9,7 @@
 #include "sim/dsx/register.h"
 #include "sim/graviter/register.h"
 #include "sim/ascent/register.h"
+#include "sim/leonardo/register.h"
 
 namespace zk::sim {
 
@@ -27,6 +28,7 @@ const std::vector<Entry>& registry() {
         {"dsx", &make_dsx_instrument},
         {"graviter", &make_graviter_instrument},
         {"ascent", &make_ascent_instrument},
+        {"leonardo", &make_leonardo_instrument},
     };
     return entries;
 }

@@ -8,6 +8,7 @@
 #include "devices/dsx/register.h"
 #include "devices/graviter/register.h"
 #include "devices/ascent/register.h"
+#include "devices/leonardo/register.h"
 
 namespace zk {
 
@@ -19,6 +20,7 @@ const DispatchTable& standard_dispatch_table() {
         dsx::register_dsx_workers(t);
         graviter::register_graviter_workers(t);
         ascent::register_ascent_workers(t);
+        leonardo::register_leonardo_workers(t);
         return t;
     }();
     return table;
