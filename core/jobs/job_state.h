@@ -38,6 +38,8 @@ struct JobState {
     std::condition_variable job_ended;  // signalled under job_lock when current_job goes null
     std::atomic<int> transfer_busy{0};
     std::atomic<int> last_transfer_failed{0};
+    // Set while a pilot-data job (user name, pilot data lines) talks to an instrument.
+    std::atomic<int> pilot_data_busy{0};
 
     // The dispatch table in use, set by whoever assembles the program (the
     // application floor) or by a test; null means no instrument is known.

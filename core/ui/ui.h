@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -102,6 +103,14 @@ struct CsvParameterFields {
     bool bearing_400 = false;
 };
 
+// "Set DSX pilot data": the five data lines as read (cut to 62, 6, 14, 14 and
+// 14 characters), the telephone number, and which labels the fields carry.
+struct DsxPilotDataFields {
+    bool freeflight = true;  // "Freeflight", else "Gliding && motorplanes"
+    std::array<std::string, 5> lines;
+    std::string telephone;
+};
+
 // Answers of "Modify waypoint ID".
 enum class WaypointIdChoice { Yes, YesToAll, Skip, Cancel };
 
@@ -184,6 +193,9 @@ public:
     }
     // "Modify waypoint ID" for an identifier read from a file that needs changing.
     virtual WaypointIdChoice modify_waypoint_id_dialog(std::string_view /*id*/) { return WaypointIdChoice::Cancel; }
+    // "Set DSX pilot data": on OK the fields hold the typed texts and true comes
+    // back; Cancel or closing gives false.
+    virtual bool dsx_pilot_data_dialog(DsxPilotDataFields& /*fields*/) { return false; }
     // A notice with an "OK" button and the check box "&Skip further notifications";
     // true when the box was ticked. Without a dialog of its own: a notice box.
     virtual bool skippable_notice(std::string_view text, std::string_view caption) {

@@ -205,4 +205,65 @@ int DsxLink::download_flight(const DsxFlight& flight, std::vector<TrackPoint>& p
     return decoder.g_record_count() > 0 ? 1 : 0;
 }
 
+int DsxLink::read_pilot_lines(std::array<std::string, 5>& lines) {
+    constexpr std::string_view kCaption = "Request user data";
+    for (int n = 0; n < 5; ++n) {
+        const std::string request = "E" + std::to_string(n + 1) + "\r";
+        if (serial_write_text(job_, request) != 0) {
+            report_error(job_, "COM port write error", kCaption);
+            return -1;
+        }
+        std::string& line = lines[static_cast<std::size_t>(n)];
+        line.clear();
+        for (;;) {
+            uint8_t byte = 0;
+            const ReadStatus status = reader_.read_byte(byte, 1000);
+            if (status == ReadStatus::Timeout) {
+                report_error(job_, "Response timeout", kCaption);
+                return -1;
+            }
+            if (status == ReadStatus::Aborted) {
+                report_status(job_, "Transfer aborted");
+                return -1;
+            }
+            if (status == ReadStatus::Error) {
+                report_error(job_, "COM port read error", kCaption);
+                return -1;
+            }
+            if (byte == '\r') break;
+            if (byte == '\n' || byte == '#') continue;  // left over from earlier answers
+            if (line.size() < 80) line += static_cast<char>(byte);
+        }
+        if (!job_.sleep_ms(200)) {
+            report_status(job_, "Transfer aborted");
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int DsxLink::write_pilot_lines(const std::array<std::string, 5>& old_lines, const std::array<std::string, 5>& lines,
+                               const std::string& telephone) {
+    bool first = true;
+    auto send = [&](const std::string& label, const std::string& text) {
+        if (!first && !job_.sleep_ms(1000)) return false;
+        first = false;
+        report_status(job_, "Sending " + label);
+        if (serial_write_text(job_, label + text.substr(0, 80) + "\r") != 0) {
+            report_error(job_, "COM port write error", "Set DSX pilot data");
+            return false;
+        }
+        return true;
+    };
+    for (int n = 0; n < 5; ++n) {
+        const std::string& text = lines[static_cast<std::size_t>(n)];
+        if (text.empty() || text == old_lines[static_cast<std::size_t>(n)]) continue;
+        if (!send("H" + std::to_string(n + 1), text)) return -1;
+    }
+    if (!telephone.empty() && !send("C1", telephone)) return -1;
+    if (!job_.sleep_ms(500)) return -1;
+    report_status(job_, "Data sent");
+    return 0;
+}
+
 }  // namespace zk::dsx

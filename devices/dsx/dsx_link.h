@@ -3,6 +3,8 @@
 // success and -1 on failure.
 #pragma once
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "core/jobs/device_job.h"
@@ -31,6 +33,13 @@ public:
     // Downloads one flight as IGC text up to its "ZZZZ" line. Returns 1 when G
     // records were seen, 0 without, -1 on failure.
     int download_flight(const DsxFlight& flight, std::vector<TrackPoint>& points, RawIgcBuffer& raw);
+
+    // Reads the five pilot data lines ("E1" .. "E5").
+    int read_pilot_lines(std::array<std::string, 5>& lines);
+    // Writes the lines that are not empty and differ from the old ones, and the
+    // telephone number when given.
+    int write_pilot_lines(const std::array<std::string, 5>& old_lines, const std::array<std::string, 5>& lines,
+                          const std::string& telephone);
 
 private:
     DeviceJob& job_;

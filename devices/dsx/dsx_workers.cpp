@@ -1,4 +1,7 @@
+#include <array>
+#include <atomic>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "core/app/app.h"
@@ -65,8 +68,51 @@ int read_track_log_worker(DeviceJob& job) {
     return result;
 }
 
+namespace {
+
+// Holds the pilot-data flag that the pilot-data jobs of every family share.
+class PilotDataClaim {
+public:
+    explicit PilotDataClaim(std::atomic<int>& flag) : flag_(flag), held_(flag.exchange(1) == 0) {}
+    ~PilotDataClaim() {
+        if (held_) flag_ = 0;
+    }
+    PilotDataClaim(const PilotDataClaim&) = delete;
+    PilotDataClaim& operator=(const PilotDataClaim&) = delete;
+    bool held() const { return held_; }
+
+private:
+    std::atomic<int>& flag_;
+    bool held_;
+};
+
+std::string cut(const std::string& text, std::size_t max) { return text.substr(0, max); }
+
+}  // namespace
+
+int write_pilot_data_worker(DeviceJob& job) {
+    App& app = *job.app;
+    PilotDataClaim claim(app.jobs.pilot_data_busy);
+    if (!claim.held()) {
+        report_error(job, "Busy GPS driver", "Set DSX pilot data");
+        return -1;
+    }
+    DsxLink link(job);
+    if (link.open_connection() != 0) return -1;
+    std::array<std::string, 5> read;
+    if (link.read_pilot_lines(read) != 0) return -1;
+    constexpr std::array<std::size_t, 5> kLimits = {62, 6, 14, 14, 14};
+    DsxPilotDataFields fields;
+    for (std::size_t n = 0; n < 5; ++n) fields.lines[n] = cut(read[n], kLimits[n]);
+    const std::array<std::string, 5> shown = fields.lines;
+    if (!app.ui->dsx_pilot_data_dialog(fields)) return -1;
+    for (std::size_t n = 0; n < 5; ++n) fields.lines[n] = cut(fields.lines[n], 80);
+    return link.write_pilot_lines(shown, fields.lines, cut(fields.telephone, 20));
+}
+
 void register_dsx_workers(DispatchTable& table) {
     table.set(kAccessReadTrackLog, kProtocolDsx, &read_track_log_worker);
+    table.set(kAccessWritePilotData, kProtocolDsx, &write_pilot_data_worker);
 }
 
 }  // namespace zk::dsx

@@ -31,6 +31,11 @@ std::array<std::string, 5> DsxInstrument::pilot_lines() const {
     return config_.pilot_lines;
 }
 
+std::string DsxInstrument::telephone() const {
+    std::lock_guard lock(mutex_);
+    return config_.telephone;
+}
+
 void DsxInstrument::on_bytes(Emulator& link, std::span<const uint8_t> bytes) {
     for (const uint8_t b : bytes) {
         if (b == '\r') {
@@ -76,6 +81,9 @@ void DsxInstrument::on_command(Emulator& link, const std::string& command) {
     } else if (command.size() >= 2 && command[0] == 'H' && command[1] >= '1' && command[1] <= '5') {
         std::lock_guard lock(mutex_);
         config_.pilot_lines[static_cast<std::size_t>(command[1] - '1')] = command.substr(2);
+    } else if (command.rfind("C1", 0) == 0) {
+        std::lock_guard lock(mutex_);
+        config_.telephone = command.substr(2);
     }
 }
 

@@ -25,6 +25,7 @@ DsxFlight make_dsx_flight(std::string igc, int number);
 struct DsxConfig {
     std::vector<DsxFlight> flights;  // list order, oldest first
     std::array<std::string, 5> pilot_lines{};
+    std::string telephone;
     TextFaults faults;
     bool silent = false;
     bool split_wake_answer = true;  // the wake answer in two pieces
@@ -43,6 +44,7 @@ public:
 
     std::vector<DsxCommand> commands() const;
     std::array<std::string, 5> pilot_lines() const;
+    std::string telephone() const;
 
 private:
     void on_command(Emulator& link, const std::string& command);

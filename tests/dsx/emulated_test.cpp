@@ -95,3 +95,39 @@ TEST_F(DsxEmulatedTest, ASilentInstrumentIsNotWoken) {
 
 }  // namespace
 }  // namespace zk
+
+namespace zk {
+namespace {
+
+TEST_F(DsxEmulatedTest, PilotDataSendsOnlyWhatChanged) {
+    sim::DsxConfig config;
+    config.pilot_lines = {"Jo Bloggs", "123", "CIVL-4711", "Glider X", "Sponsor"};
+    auto* instrument = start(std::make_unique<sim::DsxInstrument>(config));
+    DsxPilotDataFields answer;
+    answer.lines = {"Jo Bloggs-Smith", "123", "", "Glider Y", "Sponsor"};
+    answer.telephone = "+41 79 000 00 00";
+    ui.dsx_pilot_data_answers.push_back(answer);
+    EXPECT_EQ(run(kAccessWritePilotData, kProtocolDsx, [](DeviceJob&) {}), 0) << last_error();
+
+    ASSERT_EQ(ui.dsx_pilot_data_requests.size(), 1U);
+    EXPECT_EQ(ui.dsx_pilot_data_requests[0].lines, config.pilot_lines);
+    std::vector<std::string> writes;
+    for (const sim::DsxCommand& c : instrument->commands()) {
+        if (c.text[0] == 'H' || c.text[0] == 'C') writes.push_back(c.text);
+    }
+    EXPECT_EQ(writes, (std::vector<std::string>{"H1Jo Bloggs-Smith", "H4Glider Y", "C1+41 79 000 00 00"}));
+    EXPECT_EQ(instrument->pilot_lines()[2], "CIVL-4711");  // an emptied field is not sent
+    EXPECT_EQ(instrument->telephone(), "+41 79 000 00 00");
+    EXPECT_EQ(instrument->commands().back().text, "V0");
+    EXPECT_EQ(ui.last_status(), "Data sent");
+    EXPECT_EQ(app.jobs.pilot_data_busy.load(), 0);
+
+    // Another pilot-data job holds the driver.
+    app.jobs.pilot_data_busy = 1;
+    EXPECT_LT(run(kAccessWritePilotData, kProtocolDsx, [](DeviceJob&) {}), 0);
+    EXPECT_EQ(last_error(), "Busy GPS driver | Set DSX pilot data");
+    app.jobs.pilot_data_busy = 0;
+}
+
+}  // namespace
+}  // namespace zk
