@@ -9,6 +9,7 @@
 #include "core/jobs/dispatch.h"
 #include "core/relay/relay.h"
 #include "core/serial/serial_port.h"
+#include "core/serial/serial_speed.h"
 #include "formats/igc/igc_download_decoder.h"
 
 namespace zk::dsx {
@@ -61,6 +62,10 @@ DsxLink::~DsxLink() {
     if (!job_.port.is_open()) return;
     serial_write_text(job_, "V0\r");
     job_.sleep_ms(200);
+    // The instrument is back in its slow mode; so is the line.
+    if (job_.port.speed() != kWakeSpeed && set_line_speed(job_.port.fd(), kWakeSpeed) == 0) {
+        job_.port.set_speed(kWakeSpeed);
+    }
 }
 
 int DsxLink::open_connection() {

@@ -50,6 +50,8 @@ TEST_F(DsxEmulatedTest, WakesSlowDownloadsFastAndKeepsTheRawText) {
     EXPECT_EQ(commands[2].line_speed, 38400);
     EXPECT_EQ(commands[3].text, "F007");
     EXPECT_EQ(commands.back().text, "V0");
+    EXPECT_EQ(commands.back().line_speed, 38400);
+    EXPECT_EQ(emulator->line_speed(), 9600);  // restored at the end
 }
 
 TEST_F(DsxEmulatedTest, FaultsEndTheJobWithTheirMessageAndStillSayGoodbye) {
