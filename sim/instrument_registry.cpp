@@ -12,6 +12,11 @@
 #include "sim/magellan/register.h"
 #include "sim/mlr/register.h"
 #include "sim/mtk/register.h"
+#include "sim/iqbasic/register.h"
+#include "sim/dsx/register.h"
+#include "sim/graviter/register.h"
+#include "sim/ascent/register.h"
+#include "sim/leonardo/register.h"
 
 namespace zk::sim {
 
@@ -33,6 +38,11 @@ const std::vector<Entry>& registry() {
         {"magellan", &make_magellan_instrument},
         {"mlr", &make_mlr_instrument},
         {"mtk", &make_mtk_instrument},
+        {"iqbasic", &make_iqbasic_instrument},
+        {"dsx", &make_dsx_instrument},
+        {"graviter", &make_graviter_instrument},
+        {"ascent", &make_ascent_instrument},
+        {"leonardo", &make_leonardo_instrument},
     };
     return entries;
 }

@@ -42,7 +42,7 @@ constexpr std::array<GpsRow, 16> kGpsRows{{
     {"IQBASIC", 16, 0, 16, 16, 0, 16, true},
     {"MTK", 15, kLineSpeed115200, kNo, kNo, 0, kNo, true},
     {"LEONARDO", 17, 0, 17, 17, kLeonardoCompWaypoints, 17, true},
-    {"ASCENT", kNo, 0, kNo, kNo, 0, kNo, true},
+    {"ASCENT", 19, 0, kNo, kNo, 0, 19, true},
 }};
 
 bool talks_to_instrument(int job) {

@@ -11,6 +11,11 @@
 #include "devices/magellan/register.h"
 #include "devices/mlr/register.h"
 #include "devices/mtk/register.h"
+#include "devices/iqbasic/register.h"
+#include "devices/dsx/register.h"
+#include "devices/graviter/register.h"
+#include "devices/ascent/register.h"
+#include "devices/leonardo/register.h"
 
 namespace zk {
 
@@ -25,6 +30,11 @@ const DispatchTable& standard_dispatch_table() {
         magellan::register_magellan_workers(t);
         mlr::register_mlr_workers(t);
         mtk::register_mtk_workers(t);
+        iqbasic::register_iqbasic_workers(t);
+        dsx::register_dsx_workers(t);
+        graviter::register_graviter_workers(t);
+        ascent::register_ascent_workers(t);
+        leonardo::register_leonardo_workers(t);
         return t;
     }();
     return table;

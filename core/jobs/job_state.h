@@ -38,8 +38,9 @@ struct JobState {
     std::condition_variable job_ended;  // signalled under job_lock when current_job goes null
     std::atomic<int> transfer_busy{0};
     std::atomic<int> last_transfer_failed{0};
-    // Set while a LogIt erase, owner-name or instrument-data job (or a
-    // Flymaster pilot-data job) runs; the others answer "Busy GPS driver".
+    // Set while a pilot-data job (LogIt erase, owner name or instrument data,
+    // DSX or Flymaster pilot data) talks to an instrument; the others answer
+    // "Busy GPS driver".
     std::atomic<int> pilot_data_busy{0};
 
     // The dispatch table in use, set by whoever assembles the program (the

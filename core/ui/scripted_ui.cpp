@@ -141,4 +141,13 @@ std::string ScriptedUi::last_status() {
     return statuses.empty() ? std::string() : statuses.back();
 }
 
+bool ScriptedUi::dsx_pilot_data_dialog(DsxPilotDataFields& fields) {
+    const std::lock_guard lock(mutex_);
+    dsx_pilot_data_requests.push_back(fields);
+    if (dsx_pilot_data_answers.empty()) return false;
+    fields = dsx_pilot_data_answers.front();
+    dsx_pilot_data_answers.pop_front();
+    return true;
+}
+
 }  // namespace zk

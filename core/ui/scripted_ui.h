@@ -31,6 +31,7 @@ public:
     // Offers the queued field sets to accept in turn until one is accepted.
     bool rotate_track_dialog(RotateTrackFields& fields,
                              const std::function<bool(const RotateTrackFields&)>& accept) override;
+    bool dsx_pilot_data_dialog(DsxPilotDataFields& fields) override;
 
     // Runs the posted tasks on the calling thread; returns how many ran.
     int run_posted();
@@ -42,6 +43,7 @@ public:
     std::deque<std::string> file_answers;
     std::deque<SplitLogAnswer> split_log_answers;
     std::deque<RotateTrackFields> rotate_track_answers;
+    std::deque<DsxPilotDataFields> dsx_pilot_data_answers;
 
     // What was shown. Guarded by mutex() when other threads may still write.
     std::vector<Shown> boxes;
@@ -53,6 +55,7 @@ public:
     std::vector<int> refreshed_views;
     std::vector<SplitLogRequest> split_log_requests;
     std::vector<RotateTrackFields> rotate_track_requests;  // fields as the dialog opened
+    std::vector<DsxPilotDataFields> dsx_pilot_data_requests;  // fields as the dialog opened
 
     std::mutex& mutex() { return mutex_; }
     // Convenience for assertions: the last box's text, or "" when none.

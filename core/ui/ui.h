@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -102,6 +103,14 @@ struct CsvParameterFields {
     bool absolute_time = false, elapsed_time = false, distance_from_start = false, accumulated_distance = false;
     std::string speed_seconds, vario_seconds, bearing_seconds;
     bool bearing_400 = false;
+};
+
+// "Set DSX pilot data": the five data lines as read (cut to 62, 6, 14, 14 and
+// 14 characters), the telephone number, and which labels the fields carry.
+struct DsxPilotDataFields {
+    bool freeflight = true;  // "Freeflight", else "Gliding && motorplanes"
+    std::array<std::string, 5> lines;
+    std::string telephone;
 };
 
 // Answers of "Modify waypoint ID".
@@ -228,6 +237,15 @@ public:
     // "Select pilot": as above; without a window nothing is uploaded.
     virtual bool select_pilot_dialog(SelectPilotFields& /*fields*/,
                                      const std::function<bool(const SelectPilotFields&)>& /*accept*/) {
+        return false;
+    }
+    // "Set DSX pilot data": on OK the fields hold the typed texts and true comes
+    // back; Cancel or closing gives false.
+    virtual bool dsx_pilot_data_dialog(DsxPilotDataFields& /*fields*/) { return false; }
+    // A notice with an "OK" button and the check box "&Skip further notifications";
+    // true when the box was ticked. Without a dialog of its own: a notice box.
+    virtual bool skippable_notice(std::string_view text, std::string_view caption) {
+        box(BoxKind::Notice, text, caption);
         return false;
     }
 

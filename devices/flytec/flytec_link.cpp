@@ -12,9 +12,9 @@
 #include "core/model/system_time.h"
 #include "core/geodesy/time_base.h"
 #include "core/serial/serial_port.h"
-#include "devices/flytec/igc_download_decoder.h"
+#include "formats/igc/igc_download_decoder.h"
 #include "devices/flytec/pbr_sentences.h"
-#include "devices/flytec/remaining_time.h"
+#include "core/jobs/remaining_time.h"
 #include "devices/flytec/track_list_line.h"
 #include "devices/flytec/waypoint_sentence.h"
 

@@ -81,7 +81,7 @@ TEST(CommandLine, RefusesWithTheMessageOfEachFault) {
         // The job against the GPS type.
         {"/GPS=MLR /USB /KML_LOG=a.kml", "USB is not supported"},
         {"/GPS=MLRC /KML_LOG=a.kml", "Unsupported GPS for track log download"},
-        {"/GPS=ASCENT /COMP_LOG=IGC", "Unsupported GPS for track log download"},
+        {"/GPS=MLRC /COMP_LOG=IGC", "Unsupported GPS for track log download"},
         {"/GPS=TOPNAV /IGC_LOG=a.igc", "Unsupported GPS for IGC track log download"},
         {"/GPS=GRAVITER /IGC_LOG=a.igc", "Unsupported GPS for IGC track log download"},
         {"/GPS=DSX /RD_WPT=a.wpt", "Unsupported GPS for waypoint download"},

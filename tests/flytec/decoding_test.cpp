@@ -7,7 +7,7 @@
 
 #include "core/geodesy/time_base.h"
 #include "core/geodesy/units.h"
-#include "devices/flytec/igc_download_decoder.h"
+#include "formats/igc/igc_download_decoder.h"
 #include "devices/flytec/pbr_sentences.h"
 #include "devices/flytec/product_data.h"
 #include "devices/flytec/track_list_line.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace zk::flytec {
+namespace zk {
 
 class RemainingTime {
 public:
@@ -20,4 +20,4 @@ private:
     std::chrono::steady_clock::time_point started_{};
 };
 
-}  // namespace zk::flytec
+}  // namespace zk

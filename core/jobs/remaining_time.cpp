@@ -1,6 +1,6 @@
-#include "devices/flytec/remaining_time.h"
+#include "core/jobs/remaining_time.h"
 
-namespace zk::flytec {
+namespace zk {
 
 void RemainingTime::start(uint32_t duration, uint32_t first_point_time) {
     duration_ = duration;
@@ -16,4 +16,4 @@ int RemainingTime::seconds_left(uint32_t latest_point_time) const {
     return static_cast<int>(elapsed * (duration_ - covered) / covered + 0.5);
 }
 
-}  // namespace zk::flytec
+}  // namespace zk

@@ -1,4 +1,4 @@
-#include "devices/flytec/igc_download_decoder.h"
+#include "formats/igc/igc_download_decoder.h"
 
 #include <cctype>
 #include <new>
@@ -6,7 +6,7 @@
 #include "core/geodesy/time_base.h"
 #include "core/geodesy/units.h"
 
-namespace zk::flytec {
+namespace zk {
 
 namespace {
 
@@ -210,4 +210,4 @@ int IgcDownloadDecoder::decode_b(std::string_view body) {
     return 1;
 }
 
-}  // namespace zk::flytec
+}  // namespace zk

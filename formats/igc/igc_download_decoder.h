@@ -9,7 +9,7 @@
 
 #include "core/model/track_point.h"
 
-namespace zk::flytec {
+namespace zk {
 
 class IgcDownloadDecoder {
 public:
@@ -68,4 +68,4 @@ private:
     std::vector<TrackPoint> positions_;
 };
 
-}  // namespace zk::flytec
+}  // namespace zk
