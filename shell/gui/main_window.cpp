@@ -139,10 +139,13 @@ QAction* MainWindow::add_command(QMenu* menu, const QString& text, const QKeySeq
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
     }
-    connect(action, &QAction::triggered, this, [this, fn = std::move(fn)] {
-        sync_selection();
-        fn();
-    });
+    // An entry whose action is connected by its caller carries no function here.
+    if (fn) {
+        connect(action, &QAction::triggered, this, [this, fn = std::move(fn)] {
+            sync_selection();
+            fn();
+        });
+    }
     if (menu != nullptr) {
         menu->addAction(action);
     } else {
