@@ -15,13 +15,13 @@ int print_flight_report(const char* igc_file) {
     std::ifstream in(igc_file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "Cannot open %s\n", igc_file);
-        return 1;
+        return 2;  // an unreadable input
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     IgcParseResult parsed;
     if (igc_parse(text, parsed) <= 0) {
         std::fprintf(stderr, "Reading IGC log file: %s\n", parsed.error.c_str());
-        return 1;
+        return 2;
     }
 
     FlightStats stats;

@@ -76,14 +76,32 @@ TEST_F(BatchJob, DownloadedLogbookIsNamedByTheFlightDateAndItsSignatureChecks) {
     write_file(work.path("tampered.kml"), text);
     EXPECT_EQ(run({"/WIN=0", "/CHKKML=" + work.path("tampered.kml")}).exit_code, 0);
 
-    // Without OVERWRITE a hidden run keeps the existing file and still succeeds.
+    // Without OVERWRITE a hidden run keeps the existing file, says so, and does
+    // not report success: nothing was written.
     const std::string before = read_file(logbook);
     instrument.reset();
     start_instrument({"MurphyJ-2022-03-26.igc"});
     const ProgramRun again = run({"/GPS=IQCOMPEO", "/COM=" + instrument->link_path(), "/TRACK=0",
                                   "/KML_LOG=" + work.path("$date.kml"), "/EXIT", "/WIN=0"});
-    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(again.exit_code, 1) << again.err;
+    EXPECT_NE(again.err.find("File creation: File already exists, not replaced without /OVERWRITE"), std::string::npos)
+        << again.err;
     EXPECT_EQ(read_file(logbook), before);
+}
+
+// A hidden download whose track splits into several flights keeps them all
+// (nobody can choose) and says so; before, it saved nothing and exited 0.
+TEST_F(BatchJob, HiddenDownloadOfASplitTrackKeepsEveryPart) {
+    start_instrument({"discontinuity.igc"});
+    const ProgramRun r = run({"/GPS=IQCOMPEO", "/COM=" + instrument->link_path(), "/TRACK=0",
+                              "/KML_LOG=" + work.path("split.kml"), "/EXIT", "/WIN=0"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("parts -> all kept"), std::string::npos) << r.err;
+    ASSERT_TRUE(fs::exists(work.path("split.kml"))) << r.err;
+    const std::string igc = shared_flight("discontinuity.igc");  // a 37-minute hole
+    int fixes = 0;
+    for (std::size_t at = igc.find("\nB"); at != std::string::npos; at = igc.find("\nB", at + 1)) ++fixes;
+    EXPECT_NE(r.out.find(std::to_string(fixes) + " positions written"), std::string::npos) << r.out;
 }
 
 TEST_F(BatchJob, IgcIntoAFolderTwiceTakesTheNextFlightNumber) {
@@ -165,7 +183,7 @@ TEST_F(BatchJob, IgcToKmlConversionRunsWithoutAWindowAndRespectsOverwrite) {
     EXPECT_EQ(run({"/IGC2KML=" + base, "/OVERWRITE"}).exit_code, 0);
 
     const ProgramRun missing = run({"/IGC2KML=" + work.path("absent")});
-    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.exit_code, 2);  // an unreadable input
 }
 
 TEST_F(BatchJob, TrackLogFileOpensHeadless) {
@@ -185,7 +203,7 @@ TEST_F(BatchJob, TrackLogFileOpensHeadless) {
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.name);
         const ProgramRun r = run({"/WIN=0", "/LOGFILE=" + work.path(c.name)});
-        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.exit_code, 2);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <fstream>
 
+#include "app/batch/batch_runner.h"
+#include "app/batch/command_line.h"
 #include "core/model/list_cells.h"
 #include "gui_fixture.h"
 #include "shell/gui/list_model.h"
@@ -166,6 +168,32 @@ TEST_F(GuiTest, BatchRunNeverSavesSettings) {
     app->settings.set_text("PortName", "COM7");
     window->close();
     EXPECT_FALSE(std::filesystem::exists(config_dir / "zentrak" / "zentrak.ini"));
+}
+
+// Started with a file name, as a file manager starts it: no job keyword, so the
+// settings changed in that run are saved. A job keyword still suppresses it.
+TEST_F(GuiTest, StartWithOnlyAFileNameStillSavesSettings) {
+    const std::string flight = std::string(ZK_SHARED_DIR) + "/flights/marcourt.igc";
+    const struct {
+        std::string line;
+        bool saved;
+    } cases[] = {
+        {"\"" + flight + "\"", true},
+        {"/LOGFILE=" + flight, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::filesystem::remove_all(config_dir / "zentrak");
+        app = std::make_unique<App>(ui);
+        ASSERT_EQ(parse_command_line(*app, c.line), 0);
+        open_window();
+        ASSERT_EQ(batch_start(*app), 0);
+        EXPECT_FALSE(app->track.empty());
+        app->settings.set_text("PortName", "COM7");
+        window->close();
+        EXPECT_EQ(ini_contents().find("PortName=COM7") != std::string::npos, c.saved);
+        window.reset();
+    }
 }
 
 TEST_F(GuiTest, DebugDump) {
