@@ -65,7 +65,10 @@ bool prepare_positions(App& app, std::vector<TrackPoint>& points) {
                 error_box(app, "Too few positions left after track speed analysis", kInitCaption);
                 return false;
             }
-            info_box(app, "Position(s) have been removed during track speed analysis", kInitCaption);
+            info_box(app,
+                     std::to_string(before - points.size()) +
+                         " position(s) have been removed during track speed analysis",
+                     kInitCaption);
         }
     }
     return true;
