@@ -102,4 +102,11 @@ std::vector<std::string> format_optimisation_fields(const DistanceResults& r) {
     return out;
 }
 
+std::string closing_rule_text(uint32_t gap_m) {
+    if (gap_m == 0) {
+        return "not computed: loop flight gap 0";
+    }
+    return "closed within " + std::to_string(gap_m) + " m";
+}
+
 }  // namespace zk

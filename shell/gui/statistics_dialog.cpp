@@ -74,6 +74,9 @@ bool prepare_positions(App& app, std::vector<TrackPoint>& points) {
     return true;
 }
 
+// "Greatest out-and-return" and the two triangles follow the five distances.
+constexpr std::size_t kFirstLoopCourse = 4;
+
 class StatisticsDialog : public QDialog {
 public:
     StatisticsDialog(QWidget* owner, App& app, std::vector<TrackPoint> points) : QDialog(owner), app_(app) {
@@ -123,6 +126,13 @@ public:
         callbacks.error = [&app](const std::string& text, const std::string& caption) {
             error_box(app, text, caption);
         };
+        // The loop courses say how they close (the OLC dialog's rules differ).
+        const QString rule = " (" + QString::fromStdString(closing_rule_text(gap)) + ")";
+        for (std::size_t i = kFirstLoopCourse; i < courses_.size(); ++i) {
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(courses_[i]))) {
+                label->setText(label->text() + rule);
+            }
+        }
         run_.start(std::move(points), gap, true, std::move(callbacks));
         show_fixed_fields();
         connect(&poll_, &QTimer::timeout, this, [this] {

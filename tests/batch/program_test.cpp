@@ -95,6 +95,17 @@ TEST_F(Program, WindowWithoutADisplaySaysSoInOneLine) {
     }
 }
 
+TEST_F(Program, StatisticsNameTheClosingRuleOfEachLoopCourse) {
+    const ProgramRun r = run({"--stats", std::string(ZK_SHARED_DIR) + "/flights/marcourt.igc"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const char* course : {"Out and return", "Triangle", "FAI triangle"}) {
+        const std::size_t at = r.out.find(std::string("\n") + course + " ");
+        ASSERT_NE(at, std::string::npos) << course << r.out;
+        const std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find("km  (closed within 800 m)"), std::string::npos) << line;
+    }
+}
+
 TEST_F(Program, NothingToWaitForEndsAtOnce) {
     const ProgramRun r = run({"/WIN=0", "/EXIT", "/COM=3"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
