@@ -245,11 +245,21 @@ void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
 }
 
 void add_view_commands(MainWindow& window, App& app, QMenu& menu) {
+    // One view window at a time: asking again for the open one brings it to the
+    // front; asking for another kind replaces it.
     const auto show = [&window, &app](ViewKind kind) {
-        if (!window.flight_view().isNull()) {
-            return;  // one view window at a time
+        auto* open = qobject_cast<FlightView*>(window.flight_view().data());
+        if (open != nullptr && open->kind() == kind) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return;
         }
-        window.flight_view() = open_flight_view(&window, app, kind, window.view_intervals());
+        FlightView* view = open_flight_view(&window, app, kind, window.view_intervals());
+        if (view != nullptr) {
+            delete open;
+            window.flight_view() = view;
+        }
     };
     window.add_command(&menu, "Show &Vario", {}, [show] { show(ViewKind::kVario); });
     window.add_command(&menu, "Show &Glide", {}, [show] { show(ViewKind::kGlide); });

@@ -259,7 +259,21 @@ void MainWindow::set_view(int view_mode, bool force) {
 }
 
 void MainWindow::refresh_view() {
+    // A rebuild clears the selection; a whole selected track stays selected.
+    const bool all_selected = list_->selectionModel() != nullptr && model_->rowCount() > 0 &&
+                              list_->selectionModel()->selectedRows().size() == model_->rowCount();
+    const int shown_view = model_->view_mode();
     model_->rebuild();
+    // A track just installed (download, file, test track) is selected whole, so
+    // that the track-level commands work at once; a selection the user changes
+    // afterwards stays theirs.
+    const bool new_track = app_.track.points.data() != shown_track_ || app_.track.points.size() != shown_count_;
+    shown_track_ = app_.track.points.data();
+    shown_count_ = app_.track.points.size();
+    const bool keep_all = all_selected && shown_view == kViewTrackLog;
+    if ((new_track || keep_all) && app_.view_mode == kViewTrackLog && !app_.track.empty()) {
+        list_->selectAll();
+    }
     list_->setFont(app_.view_mode == kViewPilots ? list_font_ : font());
     apply_column_widths();
 }

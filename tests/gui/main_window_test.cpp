@@ -267,6 +267,7 @@ TEST_F(GuiTest, TestTrackFillsTheList) {
 TEST_F(GuiTest, ShowTrackNeedsTwoPositions) {
     open_window();
     trigger("&Test");
+    window->list_view()->clearSelection();  // the installed track came selected whole
     trigger("Show &Track");
     EXPECT_EQ(last_text(), "No positions selected");
     select_rows(*window->list_view(), 5, 5);

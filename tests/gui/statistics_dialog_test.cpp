@@ -23,6 +23,9 @@ QPushButton* button(QDialog& dialog, const QString& text) {
 TEST_F(GuiTest, StatisticsOfTheTestTrackAreSavedForTheLogbook) {
     open_window();
     trigger("&Test");
+    // An installed track is selected whole; a selection the user empties is not.
+    EXPECT_EQ(window->list_view()->selectionModel()->selectedRows().size(), app->track.count());
+    window->list_view()->clearSelection();
     trigger("&Save log (Logvane/.kml)");
     EXPECT_EQ(last_text(), "No position(s) selected");
     EXPECT_EQ(last_caption(), "Initialize track statistics dialog box");
