@@ -289,6 +289,11 @@ void MainWindow::load_test_track() {
     if (command_guard(app_, "Test track") != 0) {
         return;
     }
+    // The test track replaces the track log: an unsaved one is not dropped unasked.
+    if (!app_.track.empty() && app_.track.saved == 0 &&
+        confirm_box(app_, "Continue without saving current track log ?", "Unsaved track log") != kBoxOk) {
+        return;
+    }
     install_test_track(app_);
     set_view(kViewTrackLog, true);
 }

@@ -274,7 +274,7 @@ void MainWindow::refresh_view() {
     if ((new_track || keep_all) && app_.view_mode == kViewTrackLog && !app_.track.empty()) {
         list_->selectAll();
     }
-    list_->setFont(app_.view_mode == kViewPilots ? list_font_ : font());
+    list_->setFont(list_font_);
     apply_column_widths();
 }
 
@@ -320,9 +320,10 @@ void MainWindow::choose_font() {
     }
     list_font_ = chosen;
     product_->setFont(list_font_);
-    if (app_.view_mode == kViewPilots) {
-        list_->setFont(list_font_);
-    }
+    // The list takes the font in every view, with rows as tall as it needs.
+    list_->setFont(list_font_);
+    list_->verticalHeader()->setDefaultSectionSize(QFontMetrics(list_font_).height() + 4);
+    apply_column_widths();
 }
 
 void MainWindow::select_all() {

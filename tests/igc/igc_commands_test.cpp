@@ -185,7 +185,8 @@ TEST(IgcWriteTrack, DialogChecksKeepTheDialogOpen) {
         {[](IgcFormatFields& x) { x.flight_number = "0"; }, "Flight number out of range"},
         {[](IgcFormatFields& x) { x.flight_number = "36"; }, "Flight number out of range"},
         {[](IgcFormatFields& x) { x.fr_serial.clear(); }, "Missing FR serial number"},
-        {[](IgcFormatFields& x) { x.fr_serial = "AB"; }, "FR serial number string too short"},
+        {[](IgcFormatFields& x) { x.fr_serial = "AB"; }, "FR serial number needs exactly 3 characters (letters or digits)"},
+        {[](IgcFormatFields& x) { x.fr_serial = "1"; }, "FR serial number needs exactly 3 characters (letters or digits)"},
         {[](IgcFormatFields& x) { x.fr_serial = "A-B"; }, "FR serial number not alpha-numeric"},
     };
     for (const auto& c : cases) {
