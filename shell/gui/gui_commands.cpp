@@ -263,7 +263,7 @@ void add_view_commands(MainWindow& window, App& app, QMenu& menu) {
     };
     window.add_command(&menu, "Show &Vario", {}, [show] { show(ViewKind::kVario); });
     window.add_command(&menu, "Show &Glide", {}, [show] { show(ViewKind::kGlide); });
-    window.add_command(&menu, "Show &Polar", {}, [show] { show(ViewKind::kPolar); });
+    window.add_command(&menu, "Show P&olar", {}, [show] { show(ViewKind::kPolar); });
     window.add_command(&menu, "Set intervals", {},
                        [&window, &app] { set_view_intervals(&window, app, window.view_intervals()); });
 }

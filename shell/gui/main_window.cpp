@@ -215,7 +215,7 @@ void MainWindow::build_menus() {
     add_command(view, "&Pilot List", QKeySequence("Ctrl+3"), [this] { set_view(kViewPilots); });
     add_command(view, "&CTR", QKeySequence("Ctrl+4"), [this] { set_view(kViewCtr); });
     view->addSeparator();
-    add_command(view, "Show &Track", {}, [this] { show_track(); });
+    add_command(view, "Show Trac&k", {}, [this] { show_track(); });
     add_view_commands(*this, app_, *view);
     view->addSeparator();
     add_command(view, "Set small list size", QKeySequence("Ctrl+Alt+0"), [this] { set_list_size(0); });

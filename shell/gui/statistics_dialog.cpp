@@ -1,5 +1,7 @@
 #include "shell/gui/statistics_dialog.h"
 
+#include <QApplication>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -196,7 +198,10 @@ void open_statistics_dialog(QWidget* owner, App& app) {
     if (!prepare_positions(app, points)) {
         return;
     }
+    // The fixed figures of a long track take a moment: show that the program is busy.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     StatisticsDialog dialog(owner, app, std::move(points));
+    QApplication::restoreOverrideCursor();
     dialog.exec();
 }
 

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QWidget>
+#include <map>
 
 #include "app/jobs/dispatch_table.h"
 #include "core/jobs/dispatch.h"
@@ -123,6 +124,25 @@ TEST_F(EveryMenuAction, NoEntryEndsTheProgram) {
     ASSERT_NE(exit, nullptr);
     exit->trigger();
     EXPECT_FALSE(window->isVisible());
+}
+
+// Each entry of the View menu has its own accelerator letter.
+TEST_F(EveryMenuAction, ViewMenuAcceleratorsAreUnique) {
+    open_window();
+    QMenu* view = nullptr;
+    for (QAction* top : window->menuBar()->actions()) {
+        if (top->text() == "&View") view = top->menu();
+    }
+    ASSERT_NE(view, nullptr);
+    std::map<QChar, QString> seen;
+    for (QAction* action : view->actions()) {
+        const QString text = action->text();
+        const qsizetype mark = text.indexOf('&');
+        if (mark < 0 || mark + 1 >= text.size()) continue;
+        const QChar letter = text[mark + 1].toLower();
+        EXPECT_FALSE(seen.contains(letter)) << text.toStdString() << " and " << seen[letter].toStdString();
+        seen[letter] = text;
+    }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST_F(GuiTest, FlightViewsOpenOneAtATime) {
     QWidget* glide = window->flight_view().data();
     trigger("Show &Glide");  // asked again: the same window, raised
     EXPECT_EQ(window->flight_view().data(), glide);
-    trigger("Show &Polar");  // another kind replaces it
+    trigger("Show P&olar");  // another kind replaces it
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->findChildren<FlightView*>().size(), 1);
     EXPECT_EQ(window->flight_view()->windowTitle(), "Polar view");

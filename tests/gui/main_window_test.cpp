@@ -49,11 +49,11 @@ TEST_F(GuiTest, CommandsAreRefusedWithTheirOwnCaption) {
     const GuardCase cases[] = {
         {true, kViewTrackLog, "Select &all", "Busy GPS driver", "Select all items"},
         {true, kViewTrackLog, "&Waypoints", "Busy GPS driver", "Change view mode"},
-        {true, kViewTrackLog, "Show &Track", "Busy GPS driver", "Show track"},
+        {true, kViewTrackLog, "Show Trac&k", "Busy GPS driver", "Show track"},
         {true, kViewTrackLog, "Set large list size", "Busy GPS driver", "Set list size"},
         {true, kViewTrackLog, "&Test", "Busy GPS driver", "Test track"},
         {false, kViewWaypoints, "Copy", "Incorrect view mode", "Copy track to clip board"},
-        {false, kViewWaypoints, "Show &Track", "Incorrect view mode", "Show track"},
+        {false, kViewWaypoints, "Show Trac&k", "Incorrect view mode", "Show track"},
     };
     open_window();
     for (const auto& c : cases) {
@@ -268,16 +268,16 @@ TEST_F(GuiTest, ShowTrackNeedsTwoPositions) {
     open_window();
     trigger("&Test");
     window->list_view()->clearSelection();  // the installed track came selected whole
-    trigger("Show &Track");
+    trigger("Show Trac&k");
     EXPECT_EQ(last_text(), "No positions selected");
     select_rows(*window->list_view(), 5, 5);
-    trigger("Show &Track");
+    trigger("Show Trac&k");
     EXPECT_EQ(last_text(), "Less than 2 positions selected");
     EXPECT_EQ(window->track_view(), nullptr);
 
     trigger("Select &all");
     EXPECT_EQ(app->selected_rows.size(), 2201u);
-    trigger("Show &Track");
+    trigger("Show Trac&k");
     TrackView* first = window->track_view();
     ASSERT_NE(first, nullptr);
     first->resize(200, 150);
@@ -289,7 +289,7 @@ TEST_F(GuiTest, ShowTrackNeedsTwoPositions) {
         }
     }
     EXPECT_GT(black, 200);
-    trigger("Show &Track");
+    trigger("Show Trac&k");
     EXPECT_NE(window->track_view(), nullptr);
     EXPECT_EQ(window->findChildren<TrackView*>().size(), 1);
 }
