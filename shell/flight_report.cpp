@@ -15,13 +15,13 @@ int print_flight_report(const char* igc_file) {
     std::ifstream in(igc_file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "Cannot open %s\n", igc_file);
-        return 1;
+        return 2;  // an unreadable input
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     IgcParseResult parsed;
     if (igc_parse(text, parsed) <= 0) {
         std::fprintf(stderr, "Reading IGC log file: %s\n", parsed.error.c_str());
-        return 1;
+        return 2;
     }
 
     FlightStats stats;
@@ -48,8 +48,10 @@ int print_flight_report(const char* igc_file) {
                                            "Out and return",          "Triangle",
                                            "FAI triangle"};
     const auto courses = format_optimisation_fields(stats.optimisation);
+    const std::string rule = closing_rule_text(options.gap_m);
     for (std::size_t i = 0; i < courses.size() && i < std::size(kCourses); ++i) {
-        std::printf("%-24s%s km\n", kCourses[i], courses[i].c_str());
+        // The loop courses (from the out-and-return on) say how they close.
+        std::printf("%-24s%s km%s\n", kCourses[i], courses[i].c_str(), i >= 4 ? ("  (" + rule + ")").c_str() : "");
     }
     return 0;
 }

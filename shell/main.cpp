@@ -1,4 +1,5 @@
 // Program entry: the command line decides between a headless batch run and the main window.
+#include <cstdio>
 #include <cstring>
 
 #include "app/batch/program.h"
@@ -10,7 +11,11 @@
 
 int main(int argc, char** argv) {
     // A developer convenience beside the classic keywords: statistics of one IGC file.
-    if (argc == 3 && std::strcmp(argv[1], "--stats") == 0) {
+    if (argc >= 2 && std::strcmp(argv[1], "--stats") == 0) {
+        if (argc != 3) {
+            std::fputs("Usage: zentrak --stats flight.igc\n", stderr);
+            return 2;
+        }
         return zk::print_flight_report(argv[2]);
     }
 #ifdef ZK_WITH_GUI

@@ -36,8 +36,14 @@ void compute_flight_stats(FlightStats& stats) {
     int32_t lowest_dm = 1000000;
     int32_t highest_dm = -1000000;
     for (const TrackPoint& q : p) {
+        if ((q.flags & kAltitudeMissing) != 0) {
+            continue;  // the recorder had no height there
+        }
         lowest_dm = std::min(lowest_dm, q.gps_altitude);
         highest_dm = std::max(highest_dm, q.gps_altitude);
+    }
+    if (lowest_dm > highest_dm) {
+        lowest_dm = highest_dm = 0;  // no position with a height at all
     }
     stats.minimum_altitude = (lowest_dm + 5) / 10;
     stats.maximum_altitude = (highest_dm + 5) / 10;
@@ -94,6 +100,13 @@ std::vector<std::string> format_optimisation_fields(const DistanceResults& r) {
         out.push_back(format_text("%.2f", m * 0.001));
     }
     return out;
+}
+
+std::string closing_rule_text(uint32_t gap_m) {
+    if (gap_m == 0) {
+        return "not computed: loop flight gap 0";
+    }
+    return "closed within " + std::to_string(gap_m) + " m";
 }
 
 }  // namespace zk

@@ -49,4 +49,9 @@ StatisticsFields format_statistics_fields(const FlightStats& stats);
 // 5 points, out-and-return, triangle, FAI triangle.
 std::vector<std::string> format_optimisation_fields(const DistanceResults& results);
 
+// How the out-and-return and triangles of the statistics close: "closed
+// within 800 m" for a loop flight gap of 800 m, or why they are not computed.
+// The OLC courses use other rules; each dialog names its own.
+std::string closing_rule_text(uint32_t gap_m);
+
 }  // namespace zk

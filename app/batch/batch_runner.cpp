@@ -63,7 +63,7 @@ CompletionFn completion_for(int job) {
 bool saves_raw_igc(int gps) { return gps == kGpsIqCompeo || gps == kGpsDsx || gps == kGpsIqBasic; }
 
 // IGC_LOG: the instrument's own IGC text, or a file generated from the split copy.
-// Returns 0, or -1 when the save failed.
+// Returns 0 when a file was written, or -1 when nothing was.
 int save_igc(App& app) {
     const BatchRecord& record = *app.batch;
     IgcBatchSave request;
@@ -77,7 +77,7 @@ int save_igc(App& app) {
     if (!request.raw) {
         if (app.track.empty()) {
             error_box(app, "No positions", kDownloadCaption);
-            return 0;
+            return -1;
         }
         points = app.track.points;
         if (split_track_by_gaps(app, points) < 0) {
@@ -85,12 +85,11 @@ int save_igc(App& app) {
             return -1;
         }
         if (points.empty()) {
-            return 0;  // the split dialog was cancelled
+            return -1;  // the split dialog was cancelled
         }
     }
     switch (igc_batch_save(app, request, points)) {
     case kIgcBatchSaved:
-    case kIgcBatchNotSaved:
         return 0;
     case kIgcBatchOpenFailed:
         keep_batch_window_open(app);
@@ -121,7 +120,8 @@ int mps_bytes(App&, std::span<const TrackPoint> points, std::string& bytes) {
     return 0;
 }
 
-// Saves what the transfer brought; -1 when the save failed.
+// Saves what the transfer brought; -1 when nothing was written (the caller
+// must not read a download that left no file as a success).
 int save_result(App& app) {
     int saved = kTrackSaved;
     switch (app.batch->job) {
@@ -143,20 +143,23 @@ int save_result(App& app) {
         // Jobs whose output format this build lacks are refused by the parser.
         break;
     }
-    return saved == kTrackSaveFailed ? -1 : 0;
+    return saved == kTrackSaved ? 0 : -1;
 }
 
 // CHKKML: the exit code tells the caller whether the logbook's hash verified
-// (1 = verified, 0 = not verified or not readable).
+// (1 = verified, 0 = not verified or no track in it, 2 = the file cannot be opened).
 void check_kml_signature(App& app) {
     const BatchRecord& record = *app.batch;
     std::ifstream in(record.file_name, std::ios::binary);
     std::ostringstream text;
-    if (in.is_open()) {
-        text << in.rdbuf();
+    if (!in.is_open()) {
+        error_box(app, "Error opening file", "Check KML signature");
+        app.jobs.last_transfer_failed = kExitRefused;
+        return;
     }
+    text << in.rdbuf();
     KmlTrackRead read;
-    if (!in.is_open() || read_kml_track(app, text.str(), record.window_mode == kWindowHidden, read) <= 0) {
+    if (read_kml_track(app, text.str(), record.window_mode == kWindowHidden, read) <= 0) {
         app.ui->set_status("No positions found");
         app.jobs.last_transfer_failed = 0;
         return;
@@ -179,7 +182,7 @@ int batch_start(App& app) {
     std::string_view refusal;
     if (batch_job_target(record, target, refusal) != 0) {
         error_box(app, refusal, kParseCaption);
-        app.jobs.last_transfer_failed = 1;
+        app.jobs.last_transfer_failed = kExitRefused;
         return record.exit_when_done ? -1 : 0;
     }
 
@@ -211,8 +214,17 @@ int batch_start(App& app) {
         return -1;  // the check ends the program
     } else if (record.job == kJobOpenLog) {
         // The program stays open with the track; a failed read counts as a failure.
-        if (open_batch_log_file(app, record.file_name) < 0) {
-            started = -1;
+        const bool opened = open_batch_log_file(app, record.file_name) >= 0;
+        if (!opened) {
+            app.jobs.last_transfer_failed = kExitRefused;  // refused name or unreadable file
+        }
+        if (record.bare_file_name) {
+            // No job keyword: what follows is interactive use, whose settings are saved.
+            app.batch.reset();
+            return 0;
+        }
+        if (!opened) {
+            return record.exit_when_done ? -1 : 0;
         }
     }
     if (started > 0) {

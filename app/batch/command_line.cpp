@@ -407,7 +407,7 @@ int parse_command_line(App& app, std::string_view line) {
     BatchRecord& record = *app.batch;
     const auto stop = [&app] {
         app.batch.reset();
-        app.jobs.last_transfer_failed.store(1);
+        app.jobs.last_transfer_failed.store(kExitRefused);
         return -1;
     };
 
@@ -423,6 +423,7 @@ int parse_command_line(App& app, std::string_view line) {
     if (is_file_name(text)) {
         record.job = kJobOpenLog;
         record.gps = kGpsGarmin;
+        record.bare_file_name = true;
         record.file_name = cut_utf8(text, kBatchFileNameMax);
         return 0;
     }
@@ -445,7 +446,9 @@ int parse_command_line(App& app, std::string_view line) {
     }
     if (record.job == kJobIgcToKml || record.job == kJobDatToKml) {
         const int converted = run_parser_conversion(app, record);
-        app.jobs.last_transfer_failed.store(converted == 0 ? 0 : 1);
+        app.jobs.last_transfer_failed.store(converted == 0                    ? 0
+                                            : converted == kConversionInputUnreadable ? kExitRefused
+                                                                                    : kExitFailed);
         app.batch.reset();
         return -1;
     }
@@ -523,7 +526,11 @@ Output and run:
   /SENDLOG=seconds       relay positions while downloading
   /POSX=x  /POSY=y       where dialogs appear
 
-The exit code is 1 when the last transfer or check failed, else 0.
+Exit codes:
+  0  the job succeeded
+  1  a transfer, save or conversion failed (a download that saved nothing too)
+  2  the command line was refused, or its input file cannot be read
+/CHKKML= answers 1 when the logbook's signature verifies and 0 when it does not.
 )";
 }
 

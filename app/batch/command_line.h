@@ -10,9 +10,16 @@ struct App;
 
 inline constexpr const char* kParseCaption = "Parsing command line";
 
+// Exit codes of the program: 0 success, 1 a transfer, save or conversion
+// failed, 2 the command line was refused or its input file cannot be read.
+// CHKKML answers 1 when the logbook's signature verifies and 0 when it does
+// not; a logbook that cannot be opened is 2 as well.
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitRefused = 2;
+
 // Parses line into app.batch. Returns 0 to go on (app.batch is set when the
 // line named anything) or -1 to stop the program at once: after one error box
-// (app.batch is then reset and last_transfer_failed set), or after a
+// (app.batch is then reset and last_transfer_failed set to kExitRefused), or after a
 // conversion job that the parser ran itself (last_transfer_failed tells
 // whether it failed).
 //

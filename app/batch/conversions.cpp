@@ -16,7 +16,7 @@ namespace {
 int igc_to_kml(App& app, const BatchRecord& record) {
     std::vector<TrackPoint> points;
     if (igc_read_named(app, record.file_name, points) <= 0) {
-        return -1;
+        return kConversionInputUnreadable;
     }
     KmlFileFacts facts;
     facts.pressure_altitude = true;
@@ -27,7 +27,7 @@ int igc_to_kml(App& app, const BatchRecord& record) {
 int dat_to_kml(App& app, const BatchRecord& record) {
     TrackRead read;
     if (read_dat_named(app, record.file_name, read) <= 0) {
-        return -1;
+        return kConversionInputUnreadable;
     }
     KmlFileFacts facts;
     facts.utc = read.utc;

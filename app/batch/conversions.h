@@ -9,7 +9,9 @@ struct BatchRecord;
 
 // The value of the keyword is a base name: IGC2KML=flight reads flight.igc and
 // writes flight.kml (an existing one only with OVERWRITE).
-// Returns 0 when the KML file was written, -1 after an error box.
+// Returns 0 when the KML file was written, kConversionInputUnreadable when the
+// input could not be read, -1 after another error box.
+inline constexpr int kConversionInputUnreadable = -2;
 int run_parser_conversion(App& app, const BatchRecord& record);
 
 }  // namespace zk

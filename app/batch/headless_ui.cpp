@@ -100,11 +100,16 @@ std::optional<std::string> HeadlessUi::choose_save_file(const FileRequest& reque
     return std::nullopt;
 }
 
+// Nobody can choose: every part is kept, as /NOSPLIT would, so that a hidden
+// download never loses a flight.
 SplitLogAnswer HeadlessUi::split_log_dialog(const SplitLogRequest& request) {
+    SplitLogAnswer answer;
+    answer.ok = true;
+    for (int row = 0; row < static_cast<int>(request.rows.size()); ++row) answer.selected_rows.push_back(row);
     line(err_, request.title,
-         "Which parts of the track? -> Cancel (no one to ask in a run without a window; "
-         "/NOSPLIT keeps the whole track)");
-    return {};
+         "The track contains " + std::to_string(request.rows.size()) +
+             " parts -> all kept (no one to ask in a run without a window; /NOSPLIT keeps the whole track too)");
+    return answer;
 }
 
 int HeadlessUi::run_pending() {

@@ -23,6 +23,18 @@ bool asks_for_help(int argc, char** argv) {
     return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
 }
 
+// An argument in the form of an option that the program does not know; a
+// file name never starts with '-' here (the file manager passes full paths).
+const char* unknown_option(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view port_text;
+        if (argv[i][0] == '-' && !(argc == 2 && is_server_argument(argv[i], port_text))) {
+            return argv[i];
+        }
+    }
+    return nullptr;
+}
+
 void load_settings(App& app) {
     std::string error;
     if (app.settings.load(Settings::default_user_file(), Settings::default_system_file(), error) != 0) {
@@ -72,6 +84,10 @@ int program_main(int argc, char** argv, GuiRunner gui) {
         return 0;
     }
     if (asks_for_airspace(argc, argv)) return run_airspace_command(argc, argv);
+    if (const char* option = unknown_option(argc, argv)) {
+        std::fprintf(stderr, "zentrak: unknown option %s\n\n%s", option, command_line_help().c_str());
+        return kExitRefused;
+    }
     App* app_ptr = nullptr;
     HeadlessUi ui([&app_ptr] { return app_ptr != nullptr && app_ptr->batch.has_value(); });
     App app(ui);
@@ -93,7 +109,7 @@ int program_main(int argc, char** argv, GuiRunner gui) {
     if (!app.batch) {
         std::fputs("zentrak: this program was built without its window; name a batch job "
                    "(zentrak --help lists the keywords).\n", stderr);
-        return 1;
+        return kExitRefused;
     }
     return run_headless(app, ui);
 }

@@ -10,7 +10,8 @@ struct App;
 using GuiRunner = int (*)(App&, int argc, char** argv);
 
 // Returns the process exit code, last_transfer_failed: 1 when the last
-// transfer, save or check failed or the command line was refused, else 0.
+// transfer, save or conversion failed, 2 when the command line was refused
+// (an unknown option too) or its input cannot be read, else 0.
 // "--help" prints the keywords. With WIN=0, or when gui is null (a build
 // without the window), the job runs headless: no display, no Qt.
 int program_main(int argc, char** argv, GuiRunner gui);

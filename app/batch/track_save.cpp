@@ -51,6 +51,8 @@ int write_batch_file(App& app, const std::string& path, std::string_view bytes) 
     FileResult result = write_file_atomically(path, bytes, overwrite ? ReplaceMode::Replace : ReplaceMode::CreateNew);
     if (!overwrite && result.stage == FileStage::Create && result.error == EEXIST) {
         if (app.batch->window_mode == kWindowHidden) {
+            // Nobody can be asked: the caller learns why nothing was written.
+            error_box(app, "File already exists, not replaced without /OVERWRITE", "File creation");
             return kTrackNotSaved;
         }
         if (confirm_box(app, "File already exists, overwrite ?", "File creation") != kBoxOk) {

@@ -26,8 +26,15 @@ bool shows_comments(int protocol) {
 
 int batch_upload_waypoints(App& app, std::vector<Waypoint>& out) {
     const BatchRecord& record = *app.batch;
-    const int read = read_waypoint_file(app, record.file_name, out);
+    // A run without a window cannot answer "Modify waypoint ID": identifiers are
+    // changed as "Yes to All" would, and the caller is told how many.
+    int ids_changed = 0;
+    const int read = read_waypoint_file(app, record.file_name, out, &ids_changed);
     if (read < 0) return -1;
+    if (ids_changed > 0) {
+        notice_box(app, std::to_string(ids_changed) + " waypoint ID(s) changed to upper-case letters, digits and '-'",
+                   "Reading waypoint file");
+    }
     JobTarget target;
     std::string_view refusal;
     if (batch_job_target(record, target, refusal) == 0 && shows_comments(target.protocol)) {
@@ -56,16 +63,14 @@ int batch_upload_waypoints(App& app, std::vector<Waypoint>& out) {
 int save_batch_waypoints(App& app) {
     if (app.waypoints.empty()) {
         error_box(app, "No waypoints", "Download waypoints");
-        return 0;
+        return -1;
     }
     const int type = app.batch->job == kJobReadGeoWaypoints ? 2 : 1;
     const std::string bytes = format_waypoint_file(type, app.waypoints.items, system_time_now());
     const int written = write_batch_file(app, app.batch->file_name, bytes);
-    if (written == kTrackSaveFailed) return -1;
-    if (written == kTrackSaved) {
-        app.ui->set_status(std::to_string(app.waypoints.count()) + " waypoints written");
-        app.ui->set_detail(app.batch->file_name);
-    }
+    if (written != kTrackSaved) return -1;
+    app.ui->set_status(std::to_string(app.waypoints.count()) + " waypoints written");
+    app.ui->set_detail(app.batch->file_name);
     return 0;
 }
 

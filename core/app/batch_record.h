@@ -120,6 +120,10 @@ struct BatchRecord {
     // Set by batch_start when it started a transfer whose completion will follow.
     bool transfer_started = false;
 
+    // The command line was just a file name (as a file manager starts the
+    // program): no job keyword, so the run is interactive once the file is open.
+    bool bare_file_name = false;
+
     bool has_track_list() const { return track_list[0] >= 0; }
 };
 

@@ -50,7 +50,7 @@ std::vector<std::string> track_row_texts(const TrackLog& track, int index, bool 
     cells.emplace_back(text);
     append_position(cells, p.latitude, p.longitude, utm);
     cells.push_back(int_text(decimetres_to_metres(p.gps_altitude)));
-    if (track.has_pressure_altitude != 0) {
+    if (track.has_pressure_altitude != 0 && (p.flags & kAltitudeMissing) == 0) {
         const int64_t difference = static_cast<int64_t>(p.pressure_altitude) * 10 - p.gps_altitude;
         const int64_t metres = difference >= 0 ? (difference + 5) / 10 : -((5 - difference) / 10);
         cells.push_back(std::to_string(metres));

@@ -8,6 +8,9 @@
 namespace zk {
 
 inline constexpr int32_t kSegmentStart = 1;  // bit 0 of TrackPoint::flags
+// Bit 1: the recorder had no altitude for this position (an IGC fix marked
+// 'V' with a GNSS altitude of 0); height statistics leave it out.
+inline constexpr int32_t kAltitudeMissing = 2;
 
 struct TrackPoint {
     int32_t flags = 0;              // bit 0: this position starts a new segment

@@ -82,7 +82,11 @@ int igc_batch_save(App& app, const IgcBatchSave& request, std::span<const TrackP
         }
         path = target;
         if (!request.overwrite && igc_file_exists(path)) {
-            if (request.hidden) return kIgcBatchNotSaved;
+            if (request.hidden) {
+                // Nobody can be asked: the caller learns why nothing was written.
+                error_box(app, "File already exists, not replaced without /OVERWRITE", "File creation");
+                return kIgcBatchNotSaved;
+            }
             if (confirm_box(app, "File already exists, overwrite ?", "File creation") != kBoxOk) {
                 return kIgcBatchNotSaved;
             }

@@ -69,7 +69,8 @@ void append_b_record(std::string& out, const TrackPoint& p, bool add_enl) {
     append_padded(out, second_of_day % 60, 2);
     append_coordinate(out, p.latitude, 2, 'N', 'S');
     append_coordinate(out, p.longitude, 3, 'E', 'W');
-    out.push_back('A');
+    // A fix read without a height is written as the recorder marked it.
+    out.push_back((p.flags & kAltitudeMissing) != 0 ? 'V' : 'A');
     append_padded(out, p.pressure_altitude, 5);
     append_padded(out, p.gps_altitude < 0 ? 0 : (p.gps_altitude + 5) / 10, 5);
     if (add_enl) append_padded(out, igc_enl_value(p.depth), 3);

@@ -182,6 +182,9 @@ private:
         p.longitude = milliminutes_to_semicircles(longitude);
         p.pressure_altitude = pressure;
         p.gps_altitude = gnss * 10;
+        if (s[23] == 'V' && gnss == 0) {
+            p.flags |= kAltitudeMissing;  // an invalid fix without a height, not a landing at sea level
+        }
         out_.points.push_back(p);
         return true;
     }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <string>
@@ -60,7 +61,9 @@ int igc_open_track(App& app, std::string_view text, std::string_view file_name) 
     std::vector<TrackPoint> points;
     RawIgcBuffer raw;
     if (igc_read_track(app, text, points, raw) == 0) return 0;
-    return track_install_from_file(app, std::move(points), false, true, false, file_name, std::move(raw));
+    // A recorder without a barometer writes 0 for every pressure altitude.
+    const bool pressure = std::any_of(points.begin(), points.end(), [](const TrackPoint& p) { return p.pressure_altitude != 0; });
+    return track_install_from_file(app, std::move(points), false, pressure, false, file_name, std::move(raw));
 }
 
 int igc_read_named(App& app, std::string_view base, std::vector<TrackPoint>& points) {

@@ -63,7 +63,8 @@ bool fields_acceptable(App& app, const IgcFormatFields& f) {
     if (flight < 0) return refuse("Bad flight number input");
     if (flight < 1 || flight > 35) return refuse("Flight number out of range");
     if (f.fr_serial.empty()) return refuse("Missing FR serial number");
-    if (f.fr_serial.size() != 3) return refuse("FR serial number string too short");
+    // Says what is needed: the default "1" and a four-character text fail alike.
+    if (f.fr_serial.size() != 3) return refuse("FR serial number needs exactly 3 characters (letters or digits)");
     for (const char c : f.fr_serial) {
         if (!is_alnum(c)) return refuse("FR serial number not alpha-numeric");
     }

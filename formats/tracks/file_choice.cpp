@@ -31,6 +31,26 @@ std::optional<FileChoice> choose_typed_file(App& app, const FileChoiceRequest& r
     FilteredFileRequest dialog;
     dialog.title = std::string(request.title);
     dialog.folder = request.folder;
+    if (!request.all_types_name.empty()) {
+        std::string patterns;
+        for (const FileType& t : request.types) {
+            patterns += (patterns.empty() ? "*" : " *") + std::string(t.extension);
+        }
+        dialog.filters.push_back({std::string(request.all_types_name) + " (" + patterns + ")", patterns});
+        for (const FileType& t : request.types) {
+            dialog.filters.push_back({std::string(t.description) + " files (*" + std::string(t.extension) + ")",
+                                      "*" + std::string(t.extension)});
+        }
+        dialog.filters.push_back({"All files (*.*)", "*"});
+        dialog.filter_index = 1;
+        const std::optional<FilteredFileAnswer> answer = app.ui->choose_open_file_filtered(dialog);
+        if (!answer || answer->path.empty()) return std::nullopt;
+        FileChoice choice;
+        choice.path = answer->path;
+        const int index = answer->filter_index;
+        choice.type = index >= 2 && index <= count + 1 ? index - 1 : 0;
+        return choice;
+    }
     for (const FileType& t : request.types) {
         dialog.filters.push_back({std::string(t.description) + " files (*" + std::string(t.extension) + ")",
                                   "*" + std::string(t.extension)});

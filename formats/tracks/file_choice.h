@@ -23,6 +23,9 @@ struct FileChoiceRequest {
     std::vector<FileType> types;
     int remembered = 1;            // 1-based type; anything out of range becomes 1
     bool all_files_entry = false;  // a last "All files (*.*)" entry, never remembered
+    // Open dialogs whose reader follows the file: a first entry of every type's
+    // extension under this name (the default), each type once, and "All files".
+    std::string_view all_types_name;
     std::string folder;
     bool save = false;
 };

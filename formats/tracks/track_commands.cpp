@@ -1,6 +1,8 @@
 #include "formats/tracks/track_commands.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -108,28 +110,64 @@ int read_track_by_extension(App& app, std::string_view extension, std::string_vi
     return -1;
 }
 
+// The reader's extension for a track file: its own extension when a reader
+// knows it, else what its first bytes say, else the type chosen in the
+// dialog; "" when nothing fits.
+std::string_view track_file_kind(const std::string& path, std::string_view text, int chosen_type) {
+    const std::string name = name_part(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        std::string extension = name.substr(dot);
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const FileType& t : read_types()) {
+            if (t.extension == extension) return t.extension;
+        }
+    }
+    const std::size_t start = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    const std::string_view head = text.substr(start == std::string_view::npos ? text.size() : start, 400);
+    if (head.starts_with("OziExplorer")) return ".plt";
+    if (head.starts_with("MsRcd")) return ".mps";
+    if (head.starts_with("A") && text.find("\nB") != std::string_view::npos) return ".igc";
+    if (head.starts_with("<")) {
+        if (head.find("<gpx") != std::string_view::npos) return ".gpx";
+        if (head.find("<kml") != std::string_view::npos) return ".kml";
+    }
+    if (chosen_type >= 1 && chosen_type <= static_cast<int>(read_types().size())) {
+        return read_types()[static_cast<std::size_t>(chosen_type - 1)].extension;
+    }
+    return {};
+}
+
 int open_track_file(App& app) {
     if (command_guard(app, "Read track log file") != 0) return 0;
     FileChoiceRequest request;
     request.title = "Read track log";
     request.types = read_types();
     request.remembered = app.settings.number("LogImportExt");
+    request.all_types_name = "All track files";
     request.folder = app.settings.text("TrackLogDir");
     const std::optional<FileChoice> choice = choose_typed_file(app, request);
     if (!choice) return 0;
-    app.settings.set_number("LogImportExt", choice->type);
+    if (choice->type > 0) app.settings.set_number("LogImportExt", choice->type);
     const std::string folder = folder_part(choice->path);
     if (!folder.empty()) app.settings.set_text("TrackLogDir", folder);
 
     std::string text;
     if (!read_track_text(app, choice->path, text)) return 0;
-    const std::string_view extension = read_types()[static_cast<std::size_t>(choice->type - 1)].extension;
+    // The file decides the reader, whatever filter was shown.
+    const std::string_view extension = track_file_kind(choice->path, text, choice->type);
+    if (extension.empty()) {
+        error_box(app, "Unsupported track log file extension", kReadCaption);
+        return 0;
+    }
     int read = 0;
     TrackRead result;
     RawIgcBuffer raw;
     if (extension == ".igc") {
         read = igc_read_track(app, text, result.points, raw);
-        result.pressure = true;
+        // A recorder without a barometer writes 0 for every pressure altitude.
+        result.pressure = std::any_of(result.points.begin(), result.points.end(),
+                                      [](const TrackPoint& p) { return p.pressure_altitude != 0; });
     } else {
         read = read_track_by_extension(app, extension, text, result);
         if (read < 0) {

@@ -2,6 +2,9 @@
 // settings dialog, and the reader lookup by file type.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include <string_view>
 
 namespace zk {
@@ -10,7 +13,13 @@ struct App;
 struct TrackRead;
 
 // "&Open log\tCtrl+O". Returns the number of positions installed, 0 otherwise.
+// The dialog opens on "All track files"; the file itself chooses the reader.
 int open_track_file(App& app);
+
+// The reader (by its extension, ".igc") for a track file: the file's own
+// extension in any case, else its content, else the dialog's type (1-based,
+// 0 none); "" when nothing fits.
+std::string_view track_file_kind(const std::string& path, std::string_view text, int chosen_type);
 
 // "Save log &As...". Returns the number of positions written, 0 otherwise.
 int save_track_file(App& app);

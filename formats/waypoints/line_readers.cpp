@@ -278,7 +278,10 @@ int read_cup_waypoints(WaypointReadContext& context, std::string_view text, std:
                           const std::string_view style_text = trim_blanks(f[6]);
                           if (!style_text.empty() && parse_whole(style_text, style) && (style == 2 || style == 5)) w.type = 1;
                           w.time = context.now;
-                          return take_id(context, short_id(f[1]), w);
+                          // A waypoint without a code is known by its name.
+                          std::string id = short_id(f[1]);
+                          if (id.empty()) id = short_id(name.substr(1, name.size() - 2));
+                          return take_id(context, id, w);
                       });
 }
 

@@ -57,11 +57,12 @@ bool read_file_text(App& app, const std::string& path, std::string& text, std::s
 
 }  // namespace
 
-int read_waypoint_file(App& app, const std::string& path, std::vector<Waypoint>& out) {
+int read_waypoint_file(App& app, const std::string& path, std::vector<Waypoint>& out, int* ids_changed) {
     out.clear();
     std::string text;
     if (!read_file_text(app, path, text, "Reading waypoint file")) return -1;
-    const int n = read_waypoint_text(app, text, false, out);
+    const int n = ids_changed != nullptr ? read_waypoint_text_lenient(app, text, out, *ids_changed)
+                                         : read_waypoint_text(app, text, false, out);
     return n < 0 ? -1 : n;
 }
 

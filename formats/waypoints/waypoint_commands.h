@@ -22,7 +22,9 @@ int open_waypoint_file(App& app);
 // Reads a waypoint file for an upload job, not interactively ("Error opening
 // waypoint file", "File is empty" with caption "Reading waypoint file",
 // "Waypoint file read error", "File buffer memory allocation"). Returns the
-// count, 0 when none, -1 after a message.
-int read_waypoint_file(App& app, const std::string& path, std::vector<Waypoint>& out);
+// count, 0 when none, -1 after a message. With ids_changed, identifiers that
+// need changing are changed leniently (nobody can be asked) and counted there;
+// without it such an identifier fails the read.
+int read_waypoint_file(App& app, const std::string& path, std::vector<Waypoint>& out, int* ids_changed = nullptr);
 
 }  // namespace zk

@@ -7,9 +7,11 @@
 
 namespace zk {
 
-int read_waypoint_text(App& app, std::string_view text, bool interactive, std::vector<Waypoint>& out) {
+namespace {
+
+int read_with(WaypointReadContext& context, std::string_view text, std::vector<Waypoint>& out) {
+    App& app = context.app;
     out.clear();
-    WaypointReadContext context{app, interactive, false, timestamp_from_date(system_time_now())};
     int result = 0;
     if (starts_with_text(text, "OziExplorer Waypoint File")) {
         result = read_ozi_waypoints(context, text, out);
@@ -47,6 +49,20 @@ int read_waypoint_text(App& app, std::string_view text, bool interactive, std::v
     // A file that is no waypoint file at all is said so as well.
     if (result == 0 || result < -1) error_box(app, "No waypoints found", "Decoding waypoint file");
     if (result <= 0) out.clear();
+    return result;
+}
+
+}  // namespace
+
+int read_waypoint_text(App& app, std::string_view text, bool interactive, std::vector<Waypoint>& out) {
+    WaypointReadContext context{app, interactive, false, false, 0, timestamp_from_date(system_time_now())};
+    return read_with(context, text, out);
+}
+
+int read_waypoint_text_lenient(App& app, std::string_view text, std::vector<Waypoint>& out, int& ids_changed) {
+    WaypointReadContext context{app, false, false, true, 0, timestamp_from_date(system_time_now())};
+    const int result = read_with(context, text, out);
+    ids_changed = result > 0 ? context.ids_changed : 0;
     return result;
 }
 

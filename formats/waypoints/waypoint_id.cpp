@@ -7,6 +7,11 @@ namespace zk {
 int read_waypoint_id(WaypointReadContext& context, std::string_view text, std::string& id) {
     const int strict = normalise_waypoint_id(text, true, id);
     if (strict == 0) return kIdTaken;
+    if (strict == -2 && context.lenient) {
+        if (normalise_waypoint_id(text, false, id) != 0) return kIdBad;
+        ++context.ids_changed;
+        return kIdTaken;
+    }
     if (strict != -2 || !context.interactive) return kIdBad;
     if (!context.yes_to_all) {
         switch (context.app.ui->modify_waypoint_id_dialog(text)) {

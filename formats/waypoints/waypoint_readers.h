@@ -21,6 +21,10 @@ struct WaypointReadContext {
     App& app;
     bool interactive = false;
     bool yes_to_all = false;  // "Yes to &All" was answered
+    // A read that nobody can be asked about (a batch upload without a window)
+    // changes identifiers leniently, as "Yes to &All" would, and counts them.
+    bool lenient = false;
+    int ids_changed = 0;
     uint32_t now = 0;         // time base seconds given to waypoints without a time
 };
 
@@ -48,5 +52,9 @@ int read_mps_waypoints(WaypointReadContext& context, std::string_view bytes, std
 // of 0 shows "No waypoints found" (caption "Decoding waypoint file").
 // Returns the count, 0, or a negative value on failure.
 int read_waypoint_text(App& app, std::string_view text, bool interactive, std::vector<Waypoint>& out);
+
+// The same without anyone to ask: identifiers that need changing are changed
+// leniently; ids_changed tells how many were.
+int read_waypoint_text_lenient(App& app, std::string_view text, std::vector<Waypoint>& out, int& ids_changed);
 
 }  // namespace zk

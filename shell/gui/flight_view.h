@@ -20,6 +20,7 @@ public:
     // The value range drawn on the vertical axis.
     double low() const { return low_; }
     double high() const { return high_; }
+    ViewKind kind() const { return kind_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,8 +37,7 @@ private:
 };
 
 // "Show &Vario", "Show &Glide", "Show &Polar": the selection copy, the view data
-// and the window; nothing when a view window is open already. Returns the new
-// window or null.
+// and the window. Returns the new window or null.
 FlightView* open_flight_view(QWidget* owner, App& app, ViewKind kind, const ViewIntervals& intervals);
 
 // "Set intervals": the vario, glide and polar intervals. True when changed.

@@ -280,15 +280,25 @@ void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
 }
 
 void add_view_commands(MainWindow& window, App& app, QMenu& menu) {
+    // One view window at a time: asking again for the open one brings it to the
+    // front; asking for another kind replaces it.
     const auto show = [&window, &app](ViewKind kind) {
-        if (!window.flight_view().isNull()) {
-            return;  // one view window at a time
+        auto* open = qobject_cast<FlightView*>(window.flight_view().data());
+        if (open != nullptr && open->kind() == kind) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return;
         }
-        window.flight_view() = open_flight_view(&window, app, kind, window.view_intervals());
+        FlightView* view = open_flight_view(&window, app, kind, window.view_intervals());
+        if (view != nullptr) {
+            delete open;
+            window.flight_view() = view;
+        }
     };
     window.add_command(&menu, "Show &Vario", {}, [show] { show(ViewKind::kVario); });
     window.add_command(&menu, "Show &Glide", {}, [show] { show(ViewKind::kGlide); });
-    window.add_command(&menu, "Show &Polar", {}, [show] { show(ViewKind::kPolar); });
+    window.add_command(&menu, "Show P&olar", {}, [show] { show(ViewKind::kPolar); });
     window.add_command(&menu, "Set intervals", {},
                        [&window, &app] { set_view_intervals(&window, app, window.view_intervals()); });
 }
@@ -312,6 +322,11 @@ void MainWindow::copy_to_clipboard() {
 
 void MainWindow::load_test_track() {
     if (command_guard(app_, "Test track") != 0) {
+        return;
+    }
+    // The test track replaces the track log: an unsaved one is not dropped unasked.
+    if (!app_.track.empty() && app_.track.saved == 0 &&
+        confirm_box(app_, "Continue without saving current track log ?", "Unsaved track log") != kBoxOk) {
         return;
     }
     install_test_track(app_);

@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "app/batch/batch_runner.h"
+#include "app/batch/command_line.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/qt_ui.h"
 
@@ -35,6 +38,28 @@ void apply_developer_switches(MainWindow& window) {
     }
 }
 
+// Qt ends the process with a core dump when its platform cannot start; a
+// missing display is said in one line instead. Only the usual desktop
+// platforms need one; any other QT_QPA_PLATFORM (offscreen, vnc...) is tried.
+bool display_missing() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string_view wanted = platform != nullptr ? platform : "";
+    if (wanted.empty()) {
+        return !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+    }
+    if (wanted.starts_with("xcb")) {
+        return !set("DISPLAY");
+    }
+    if (wanted.starts_with("wayland")) {
+        return !set("WAYLAND_DISPLAY");
+    }
+    return false;
+}
+
 }  // namespace
 
 void load_settings(App& app) {
@@ -45,6 +70,12 @@ void load_settings(App& app) {
 }
 
 int run_gui(App& app, int argc, char** argv) {
+    if (display_missing()) {
+        std::fputs("zentrak: the window needs a display (DISPLAY or WAYLAND_DISPLAY is not set); "
+                   "run a batch job without one with /WIN=0\n",
+                   stderr);
+        return kExitRefused;
+    }
     QApplication qt_app(argc, argv);
     QApplication::setApplicationName("zentrak");
     QGuiApplication::setDesktopFileName("zentrak");

@@ -139,10 +139,13 @@ QAction* MainWindow::add_command(QMenu* menu, const QString& text, const QKeySeq
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
     }
-    connect(action, &QAction::triggered, this, [this, fn = std::move(fn)] {
-        sync_selection();
-        fn();
-    });
+    // An entry whose action is connected by its caller carries no function here.
+    if (fn) {
+        connect(action, &QAction::triggered, this, [this, fn = std::move(fn)] {
+            sync_selection();
+            fn();
+        });
+    }
     if (menu != nullptr) {
         menu->addAction(action);
     } else {
@@ -213,7 +216,7 @@ void MainWindow::build_menus() {
     add_command(view, "&Pilot List", QKeySequence("Ctrl+3"), [this] { set_view(kViewPilots); });
     add_command(view, "&CTR", QKeySequence("Ctrl+4"), [this] { set_view(kViewCtr); });
     view->addSeparator();
-    add_command(view, "Show &Track", {}, [this] { show_track(); });
+    add_command(view, "Show Trac&k", {}, [this] { show_track(); });
     add_view_commands(*this, app_, *view);
     view->addSeparator();
     add_command(view, "Set small list size", QKeySequence("Ctrl+Alt+0"), [this] { set_list_size(0); });
@@ -257,8 +260,22 @@ void MainWindow::set_view(int view_mode, bool force) {
 }
 
 void MainWindow::refresh_view() {
+    // A rebuild clears the selection; a whole selected track stays selected.
+    const bool all_selected = list_->selectionModel() != nullptr && model_->rowCount() > 0 &&
+                              list_->selectionModel()->selectedRows().size() == model_->rowCount();
+    const int shown_view = model_->view_mode();
     model_->rebuild();
-    list_->setFont(app_.view_mode == kViewPilots ? list_font_ : font());
+    // A track just installed (download, file, test track) is selected whole, so
+    // that the track-level commands work at once; a selection the user changes
+    // afterwards stays theirs.
+    const bool new_track = app_.track.points.data() != shown_track_ || app_.track.points.size() != shown_count_;
+    shown_track_ = app_.track.points.data();
+    shown_count_ = app_.track.points.size();
+    const bool keep_all = all_selected && shown_view == kViewTrackLog;
+    if ((new_track || keep_all) && app_.view_mode == kViewTrackLog && !app_.track.empty()) {
+        list_->selectAll();
+    }
+    list_->setFont(list_font_);
     apply_column_widths();
 }
 
@@ -304,9 +321,10 @@ void MainWindow::choose_font() {
     }
     list_font_ = chosen;
     product_->setFont(list_font_);
-    if (app_.view_mode == kViewPilots) {
-        list_->setFont(list_font_);
-    }
+    // The list takes the font in every view, with rows as tall as it needs.
+    list_->setFont(list_font_);
+    list_->verticalHeader()->setDefaultSectionSize(QFontMetrics(list_font_).height() + 4);
+    apply_column_widths();
 }
 
 void MainWindow::select_all() {

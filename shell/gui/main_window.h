@@ -101,6 +101,9 @@ private:
     ViewIntervals view_intervals_;
     QFont list_font_;
     int list_size_ = 1;
+    // The track whose rows the list shows: a new one gets all its rows selected.
+    const TrackPoint* shown_track_ = nullptr;
+    std::size_t shown_count_ = 0;
     bool closed_ = false;
 };
 

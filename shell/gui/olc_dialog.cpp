@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cerrno>
 
+#include "analysis/olc/olc_search.h"
 #include "analysis/filters/selection.h"
 #include "core/geodesy/text.h"
 #include "core/geodesy/time_base.h"
@@ -90,7 +91,7 @@ std::string course_text(const OlcResults& r, const std::vector<TrackPoint>& poin
         line("  Sum: " + km(r.free_distance.total));
     }
     line("");
-    line("Out-and-return (A B C)");
+    line("Out-and-return (A B C), closed within " + std::to_string(kOlcReturnGap) + " m");
     if (r.out_and_return.found) {
         for (std::size_t i = 0; i < 3; ++i) {
             line(point_line(points, r.out_and_return.points[i], i == 0 ? 0 : r.out_and_return.legs[i - 1], i == 0));
@@ -117,8 +118,8 @@ std::string course_text(const OlcResults& r, const std::vector<TrackPoint>& poin
         line("  Result: " + km(t.perimeter - t.gap) + "   Check:   DE=" + km(t.gap) + "  " +
              percent(t.gap, t.perimeter));
     };
-    triangle("Free triangle (D A B C E)", r.free_triangle, false);
-    triangle("FAI triangle (D A B C E)", r.fai_triangle, true);
+    triangle("Free triangle (D A B C E), closed within 20 % of the perimeter", r.free_triangle, false);
+    triangle("FAI triangle (D A B C E), closed within 20 % of the perimeter", r.fai_triangle, true);
     return out;
 }
 

@@ -176,7 +176,6 @@ std::optional<std::string> QtUi::choose_file(const FileRequest& request, bool sa
         name = *answer;
     } else {
         QFileDialog dialog(owner_, q(request.title));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);  // asked below, in our own words
         const QStringList filters = file_filters(request);
         dialog.setNameFilters(filters);
@@ -199,6 +198,7 @@ std::optional<std::string> QtUi::choose_file(const FileRequest& request, bool sa
     return name;
 }
 
+// The desktop's own file dialog where the platform has one.
 std::optional<FilteredFileAnswer> QtUi::choose_filtered(const FilteredFileRequest& request, bool save) {
     if (answer_file) {
         FileRequest single{request.title, "", "", request.folder, request.file_name};
@@ -209,7 +209,6 @@ std::optional<FilteredFileAnswer> QtUi::choose_filtered(const FilteredFileReques
         return FilteredFileAnswer{*answer, request.filter_index};
     }
     QFileDialog dialog(owner_, q(request.title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     QStringList filters;
     for (const FileFilter& filter : request.filters) {
@@ -258,7 +257,6 @@ std::optional<std::vector<std::string>> QtUi::choose_open_files(const FileReques
             return;
         }
         QFileDialog dialog(owner_, q(request.title));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setNameFilters(file_filters(request));
         dialog.setDirectory(q(request.folder));
         dialog.setFileMode(QFileDialog::ExistingFiles);

@@ -1,5 +1,7 @@
 #include "shell/gui/statistics_dialog.h"
 
+#include <QApplication>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -65,11 +67,17 @@ bool prepare_positions(App& app, std::vector<TrackPoint>& points) {
                 error_box(app, "Too few positions left after track speed analysis", kInitCaption);
                 return false;
             }
-            info_box(app, "Position(s) have been removed during track speed analysis", kInitCaption);
+            info_box(app,
+                     std::to_string(before - points.size()) +
+                         " position(s) have been removed during track speed analysis",
+                     kInitCaption);
         }
     }
     return true;
 }
+
+// "Greatest out-and-return" and the two triangles follow the five distances.
+constexpr std::size_t kFirstLoopCourse = 4;
 
 class StatisticsDialog : public QDialog {
 public:
@@ -120,6 +128,13 @@ public:
         callbacks.error = [&app](const std::string& text, const std::string& caption) {
             error_box(app, text, caption);
         };
+        // The loop courses say how they close (the OLC dialog's rules differ).
+        const QString rule = " (" + QString::fromStdString(closing_rule_text(gap)) + ")";
+        for (std::size_t i = kFirstLoopCourse; i < courses_.size(); ++i) {
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(courses_[i]))) {
+                label->setText(label->text() + rule);
+            }
+        }
         run_.start(std::move(points), gap, true, std::move(callbacks));
         show_fixed_fields();
         connect(&poll_, &QTimer::timeout, this, [this] {
@@ -183,7 +198,10 @@ void open_statistics_dialog(QWidget* owner, App& app) {
     if (!prepare_positions(app, points)) {
         return;
     }
+    // The fixed figures of a long track take a moment: show that the program is busy.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     StatisticsDialog dialog(owner, app, std::move(points));
+    QApplication::restoreOverrideCursor();
     dialog.exec();
 }
 

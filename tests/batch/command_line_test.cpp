@@ -101,7 +101,7 @@ TEST(CommandLine, RefusesWithTheMessageOfEachFault) {
         ASSERT_FALSE(ui.boxes.empty());
         EXPECT_EQ(ui.boxes.back().caption, "Parsing command line");
         EXPECT_FALSE(app.batch.has_value());
-        EXPECT_EQ(app.jobs.last_transfer_failed.load(), 1);
+        EXPECT_EQ(app.jobs.last_transfer_failed.load(), 2);
     }
 }
 

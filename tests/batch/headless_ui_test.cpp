@@ -34,7 +34,10 @@ TEST(HeadlessUi, QuestionsTakeTheSafeAnswerAndSaySo) {
     EXPECT_EQ(ui.box(BoxKind::YesNo, "Remove ?", "Read track log"), kBoxNo);
     EXPECT_EQ(ui.box(BoxKind::YesNoCancel, "Save ?", "Exit"), kBoxCancel);
     EXPECT_EQ(ui.box(BoxKind::Error, "E202 COM port read error", "Read GPS track log"), kBoxOk);
-    EXPECT_FALSE(ui.split_log_dialog(SplitLogRequest{"Split track (COM1)", "", {"a", "b"}}).ok);
+    // Nobody can choose flights: every part is kept, none is lost.
+    const SplitLogAnswer split = ui.split_log_dialog(SplitLogRequest{"Split track (COM1)", "", {"a", "b"}});
+    EXPECT_TRUE(split.ok);
+    EXPECT_EQ(split.selected_rows, (std::vector<int>{0, 1}));
     EXPECT_EQ(ui.track_list_dialog(TrackListRequest{"Track List (COM1, COMPEO)", {"01"}}).button,
               TrackListButton::Cancel);
     const std::string err = Streams::text(s.err);
@@ -42,7 +45,7 @@ TEST(HeadlessUi, QuestionsTakeTheSafeAnswerAndSaySo) {
     EXPECT_NE(err.find("Read track log: Remove ? -> No"), std::string::npos);
     EXPECT_NE(err.find("Exit: Save ? -> Cancel"), std::string::npos);
     EXPECT_NE(err.find("Read GPS track log: E202 COM port read error\n"), std::string::npos);
-    EXPECT_NE(err.find("Split track (COM1): Which parts of the track? -> Cancel"), std::string::npos);
+    EXPECT_NE(err.find("Split track (COM1): The track contains 2 parts -> all kept"), std::string::npos);
     EXPECT_NE(err.find("/NOSPLIT"), std::string::npos);
     EXPECT_NE(err.find("Track List (COM1, COMPEO): Which flights? -> Cancel"), std::string::npos);
     EXPECT_EQ(Streams::text(s.out), "");

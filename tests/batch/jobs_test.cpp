@@ -76,14 +76,72 @@ TEST_F(BatchJob, DownloadedLogbookIsNamedByTheFlightDateAndItsSignatureChecks) {
     write_file(work.path("tampered.kml"), text);
     EXPECT_EQ(run({"/WIN=0", "/CHKKML=" + work.path("tampered.kml")}).exit_code, 0);
 
-    // Without OVERWRITE a hidden run keeps the existing file and still succeeds.
+    // Without OVERWRITE a hidden run keeps the existing file, says so, and does
+    // not report success: nothing was written.
     const std::string before = read_file(logbook);
     instrument.reset();
     start_instrument({"MurphyJ-2022-03-26.igc"});
     const ProgramRun again = run({"/GPS=IQCOMPEO", "/COM=" + instrument->link_path(), "/TRACK=0",
                                   "/KML_LOG=" + work.path("$date.kml"), "/EXIT", "/WIN=0"});
-    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(again.exit_code, 1) << again.err;
+    EXPECT_NE(again.err.find("File creation: File already exists, not replaced without /OVERWRITE"), std::string::npos)
+        << again.err;
     EXPECT_EQ(read_file(logbook), before);
+}
+
+// A hidden download whose track splits into several flights keeps them all
+// (nobody can choose) and says so; before, it saved nothing and exited 0.
+TEST_F(BatchJob, HiddenDownloadOfASplitTrackKeepsEveryPart) {
+    start_instrument({"discontinuity.igc"});
+    const ProgramRun r = run({"/GPS=IQCOMPEO", "/COM=" + instrument->link_path(), "/TRACK=0",
+                              "/KML_LOG=" + work.path("split.kml"), "/EXIT", "/WIN=0"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("parts -> all kept"), std::string::npos) << r.err;
+    ASSERT_TRUE(fs::exists(work.path("split.kml"))) << r.err;
+    const std::string igc = shared_flight("discontinuity.igc");  // a 37-minute hole
+    int fixes = 0;
+    for (std::size_t at = igc.find("\nB"); at != std::string::npos; at = igc.find("\nB", at + 1)) ++fixes;
+    EXPECT_NE(r.out.find(std::to_string(fixes) + " positions written"), std::string::npos) << r.out;
+}
+
+// Waypoint files as other programs write them (mixed-case names, longer than
+// six characters, a SeeYou line without a code) go up headless, every one.
+TEST_F(BatchJob, OrdinaryWaypointFilesUploadHeadless) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::size_t count;
+    } files[] = {
+        {"seeyou.cup",
+         "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\r\n"
+         "\"Monte Cucco\",\"Cucco.1\",IT,4321.500N,01244.000E,1350.0m,1,,,,\"Take-off \"north\" side\"\r\n"
+         "\"Sigillo landing\",,IT,4320.100N,01241.900E,500.0m,3,,,,\"big field, 5\" grass\"\r\n",
+         2},
+        {"ozi.wpt",
+         "OziExplorer Waypoint File Version 1.1\r\nWGS 84\r\nReserved 2\r\nReserved 3\r\n"
+         "1,Launch,  43.358333,  12.733333,,  0, 1, 3, 0, 65535,Cucco launch, 0, 0, 0,  4429, 6, 0,17\r\n"
+         "2,Landing field,  43.335000,  12.698333,,  0, 1, 3, 0, 65535,Sigillo, 0, 0, 0,  1640, 6, 0,17\r\n",
+         2},
+        {"geo.wpt",
+         "$FormatGEO\r\nCuccoLaunch N 43 21 30.00    E 012 44 00.00  1350  Launch\r\n"
+         "Sigillo   N 43 20 06.00    E 012 41 54.00   500  Landing\r\n",
+         2},
+        {"utm.wpt",
+         "$FormatUTM\r\nLaunch01 33T   0316000   4803000   1350  Launch\r\n"
+         "Landing02 33T   0313000   4800500    500  Landing\r\n",
+         2},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        write_file(work.path(f.name), f.text);
+        start_instrument({"MurphyJ-2022-03-26.igc"});
+        const ProgramRun r = run({"/GPS=IQCOMPEO", "/COM=" + instrument->link_path(), "/WR_WPT=" + work.path(f.name),
+                                  "/EXIT", "/WIN=0"});
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(flytec_->waypoints().size(), f.count) << r.out << r.err;
+        EXPECT_NE(r.err.find("waypoint ID(s) changed"), std::string::npos) << r.err;
+        instrument.reset();
+    }
 }
 
 TEST_F(BatchJob, IgcIntoAFolderTwiceTakesTheNextFlightNumber) {
@@ -165,7 +223,7 @@ TEST_F(BatchJob, IgcToKmlConversionRunsWithoutAWindowAndRespectsOverwrite) {
     EXPECT_EQ(run({"/IGC2KML=" + base, "/OVERWRITE"}).exit_code, 0);
 
     const ProgramRun missing = run({"/IGC2KML=" + work.path("absent")});
-    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.exit_code, 2);  // an unreadable input
 }
 
 TEST_F(BatchJob, TrackLogFileOpensHeadless) {
@@ -185,7 +243,7 @@ TEST_F(BatchJob, TrackLogFileOpensHeadless) {
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.name);
         const ProgramRun r = run({"/WIN=0", "/LOGFILE=" + work.path(c.name)});
-        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.exit_code, 2);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }

@@ -23,8 +23,9 @@ struct ProgramRun {
 };
 
 // Runs the program with args, no display and a fresh configuration folder;
-// kills it after timeout_s.
-inline ProgramRun run_program(const std::vector<std::string>& args, const std::string& config_home, int timeout_s = 60) {
+// kills it after timeout_s. qt_platform null leaves QT_QPA_PLATFORM unset.
+inline ProgramRun run_program(const std::vector<std::string>& args, const std::string& config_home, int timeout_s = 60,
+                              const char* qt_platform = "no-such-platform") {
     int out_pipe[2];
     int err_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -36,7 +37,11 @@ inline ProgramRun run_program(const std::vector<std::string>& args, const std::s
         ::dup2(err_pipe[1], 2);
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("QT_QPA_PLATFORM", "no-such-platform", 1);  // any use of Qt would abort
+        if (qt_platform != nullptr) {
+            ::setenv("QT_QPA_PLATFORM", qt_platform, 1);  // any use of Qt would abort
+        } else {
+            ::unsetenv("QT_QPA_PLATFORM");
+        }
         ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

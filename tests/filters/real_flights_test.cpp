@@ -10,6 +10,8 @@
 #include "analysis/filters/speed_analysis.h"
 #include "core/model/time_order.h"
 #include "analysis/filters/vario_filter.h"
+#include "core/geodesy/distance.h"
+#include "core/geodesy/units.h"
 
 namespace zk {
 namespace {
@@ -60,15 +62,12 @@ TEST(RealFlights, FiltersKeepNearlyEveryFix) {
         ASSERT_GT(fixes.size(), 100U);
         ++flights;
 
-        // This recorder repeats each position for several seconds: almost every
-        // leg is standing still, the threshold drops to 1 m/s and most of the
-        // flight goes. That is what the analysis does with such a track.
+        // This recorder writes each fix several times with the same time; the
+        // vario filter drops such repeats by its rule (no time between them).
         const bool repeats_positions = entry.path().filename() == "dup-fixes.igc";
         auto speed = fixes;
         speed_analysis_filter(speed);
-        if (!repeats_positions) {
-            EXPECT_GE(speed.size() * 100, fixes.size() * 99) << "speed analysis kept " << speed.size();
-        }
+        EXPECT_GE(speed.size() * 100, fixes.size() * 99) << "speed analysis kept " << speed.size();
         auto vario = fixes;
         vario_filter(vario, 20);
         if (!repeats_positions) {
@@ -81,6 +80,36 @@ TEST(RealFlights, FiltersKeepNearlyEveryFix) {
         EXPECT_EQ(parts.count, entry.path().filename() == "discontinuity.igc" ? 2 : 1);
     }
     EXPECT_EQ(flights, 28);
+}
+
+double total_metres(const std::vector<TrackPoint>& points) {
+    double total = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        double metres = 0.0;
+        if (geo_distance(semicircles_to_radians(points[i - 1].latitude, points[i - 1].longitude),
+                         semicircles_to_radians(points[i].latitude, points[i].longitude), metres) == 0) {
+            total += metres;
+        }
+    }
+    return total;
+}
+
+// Fixes repeated with the same time have no speed: they neither vote for the
+// threshold nor count as jumps, so the flight keeps its distance.
+TEST(RealFlights, RepeatedFixesKeepTheFlightsDistance) {
+    const auto fixes = read_fixes(std::filesystem::path(ZK_SHARED_DIR) / "flights" / "dup-fixes.igc");
+    std::vector<TrackPoint> once;  // the same track with its repeated fixes removed
+    for (const TrackPoint& p : fixes) {
+        if (once.empty() || p.time != once.back().time) once.push_back(p);
+    }
+    ASSERT_LT(once.size() * 3, fixes.size());
+    auto filtered = fixes;
+    speed_analysis_filter(filtered);
+    auto filtered_once = once;
+    speed_analysis_filter(filtered_once);
+    const double expected = total_metres(filtered_once);
+    EXPECT_GT(expected, 60000.0);
+    EXPECT_NEAR(total_metres(filtered), expected, expected * 0.02);
 }
 
 }  // namespace

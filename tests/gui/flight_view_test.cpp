@@ -11,6 +11,7 @@ TEST_F(GuiTest, FlightViewsOpenOneAtATime) {
     trigger("Show &Vario");
     EXPECT_TRUE(ui.shown_boxes.empty());  // without a track the command does nothing
     trigger("&Test");
+    window->list_view()->clearSelection();
     trigger("Show &Vario");
     EXPECT_EQ(last_text(), "No positions selected");
     EXPECT_EQ(last_caption(), "Show vario");
@@ -19,9 +20,13 @@ TEST_F(GuiTest, FlightViewsOpenOneAtATime) {
     trigger("Show &Glide");
     ASSERT_FALSE(window->flight_view().isNull());
     EXPECT_EQ(window->flight_view()->windowTitle(), "Glide view");
-    trigger("Show &Polar");
+    QWidget* glide = window->flight_view().data();
+    trigger("Show &Glide");  // asked again: the same window, raised
+    EXPECT_EQ(window->flight_view().data(), glide);
+    trigger("Show P&olar");  // another kind replaces it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->findChildren<FlightView*>().size(), 1);
-    EXPECT_EQ(window->flight_view()->windowTitle(), "Glide view");
+    EXPECT_EQ(window->flight_view()->windowTitle(), "Polar view");
     delete window->flight_view().data();
     trigger("Show &Vario");
     ASSERT_FALSE(window->flight_view().isNull());

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <fstream>
 
+#include "app/batch/batch_runner.h"
+#include "app/batch/command_line.h"
 #include "core/model/list_cells.h"
 #include "gui_fixture.h"
 #include "shell/gui/list_model.h"
@@ -47,11 +49,11 @@ TEST_F(GuiTest, CommandsAreRefusedWithTheirOwnCaption) {
     const GuardCase cases[] = {
         {true, kViewTrackLog, "Select &all", "Busy GPS driver", "Select all items"},
         {true, kViewTrackLog, "&Waypoints", "Busy GPS driver", "Change view mode"},
-        {true, kViewTrackLog, "Show &Track", "Busy GPS driver", "Show track"},
+        {true, kViewTrackLog, "Show Trac&k", "Busy GPS driver", "Show track"},
         {true, kViewTrackLog, "Set large list size", "Busy GPS driver", "Set list size"},
         {true, kViewTrackLog, "&Test", "Busy GPS driver", "Test track"},
         {false, kViewWaypoints, "Copy", "Incorrect view mode", "Copy track to clip board"},
-        {false, kViewWaypoints, "Show &Track", "Incorrect view mode", "Show track"},
+        {false, kViewWaypoints, "Show Trac&k", "Incorrect view mode", "Show track"},
     };
     open_window();
     for (const auto& c : cases) {
@@ -168,6 +170,32 @@ TEST_F(GuiTest, BatchRunNeverSavesSettings) {
     EXPECT_FALSE(std::filesystem::exists(config_dir / "zentrak" / "zentrak.ini"));
 }
 
+// Started with a file name, as a file manager starts it: no job keyword, so the
+// settings changed in that run are saved. A job keyword still suppresses it.
+TEST_F(GuiTest, StartWithOnlyAFileNameStillSavesSettings) {
+    const std::string flight = std::string(ZK_SHARED_DIR) + "/flights/marcourt.igc";
+    const struct {
+        std::string line;
+        bool saved;
+    } cases[] = {
+        {"\"" + flight + "\"", true},
+        {"/LOGFILE=" + flight, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::filesystem::remove_all(config_dir / "zentrak");
+        app = std::make_unique<App>(ui);
+        ASSERT_EQ(parse_command_line(*app, c.line), 0);
+        open_window();
+        ASSERT_EQ(batch_start(*app), 0);
+        EXPECT_FALSE(app->track.empty());
+        app->settings.set_text("PortName", "COM7");
+        window->close();
+        EXPECT_EQ(ini_contents().find("PortName=COM7") != std::string::npos, c.saved);
+        window.reset();
+    }
+}
+
 TEST_F(GuiTest, DebugDump) {
     open_window();
     trigger("&Dump Debug Data");
@@ -239,16 +267,17 @@ TEST_F(GuiTest, TestTrackFillsTheList) {
 TEST_F(GuiTest, ShowTrackNeedsTwoPositions) {
     open_window();
     trigger("&Test");
-    trigger("Show &Track");
+    window->list_view()->clearSelection();  // the installed track came selected whole
+    trigger("Show Trac&k");
     EXPECT_EQ(last_text(), "No positions selected");
     select_rows(*window->list_view(), 5, 5);
-    trigger("Show &Track");
+    trigger("Show Trac&k");
     EXPECT_EQ(last_text(), "Less than 2 positions selected");
     EXPECT_EQ(window->track_view(), nullptr);
 
     trigger("Select &all");
     EXPECT_EQ(app->selected_rows.size(), 2201u);
-    trigger("Show &Track");
+    trigger("Show Trac&k");
     TrackView* first = window->track_view();
     ASSERT_NE(first, nullptr);
     first->resize(200, 150);
@@ -260,7 +289,7 @@ TEST_F(GuiTest, ShowTrackNeedsTwoPositions) {
         }
     }
     EXPECT_GT(black, 200);
-    trigger("Show &Track");
+    trigger("Show Trac&k");
     EXPECT_NE(window->track_view(), nullptr);
     EXPECT_EQ(window->findChildren<TrackView*>().size(), 1);
 }

@@ -23,6 +23,9 @@ QPushButton* button(QDialog& dialog, const QString& text) {
 TEST_F(GuiTest, StatisticsOfTheTestTrackAreSavedForTheLogbook) {
     open_window();
     trigger("&Test");
+    // An installed track is selected whole; a selection the user empties is not.
+    EXPECT_EQ(window->list_view()->selectionModel()->selectedRows().size(), app->track.count());
+    window->list_view()->clearSelection();
     trigger("&Save log (Logvane/.kml)");
     EXPECT_EQ(last_text(), "No position(s) selected");
     EXPECT_EQ(last_caption(), "Initialize track statistics dialog box");
@@ -62,6 +65,10 @@ TEST_F(GuiTest, StatisticsOfTheTestTrackAreSavedForTheLogbook) {
     trigger("&Save log (Logvane/.kml)");
     EXPECT_TRUE(fields.contains("1990-01-01")) << fields.join('|').toStdString();
     EXPECT_TRUE(fields.contains("0 : 36 : 40")) << fields.join('|').toStdString();
+    // The loop courses name how they close; the OLC dialog's rules differ.
+    for (const char* course : {"Greatest out-and-return", "Greatest triangle", "Greatest FAI triangle"}) {
+        EXPECT_TRUE(fields.contains(QString(course) + " (closed within 800 m)")) << fields.join('|').toStdString();
+    }
     std::ifstream in(target.string() + ".kml");
     std::string head;
     std::getline(in, head);

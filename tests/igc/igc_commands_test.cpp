@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "core/app/app.h"
+#include "core/model/list_cells.h"
 #include "core/ui/scripted_ui.h"
 #include "formats/igc/igc_batch.h"
 #include "formats/igc/igc_commands.h"
@@ -184,7 +185,8 @@ TEST(IgcWriteTrack, DialogChecksKeepTheDialogOpen) {
         {[](IgcFormatFields& x) { x.flight_number = "0"; }, "Flight number out of range"},
         {[](IgcFormatFields& x) { x.flight_number = "36"; }, "Flight number out of range"},
         {[](IgcFormatFields& x) { x.fr_serial.clear(); }, "Missing FR serial number"},
-        {[](IgcFormatFields& x) { x.fr_serial = "AB"; }, "FR serial number string too short"},
+        {[](IgcFormatFields& x) { x.fr_serial = "AB"; }, "FR serial number needs exactly 3 characters (letters or digits)"},
+        {[](IgcFormatFields& x) { x.fr_serial = "1"; }, "FR serial number needs exactly 3 characters (letters or digits)"},
         {[](IgcFormatFields& x) { x.fr_serial = "A-B"; }, "FR serial number not alpha-numeric"},
     };
     for (const auto& c : cases) {
@@ -347,6 +349,26 @@ TEST(IgcReaders, FailuresAreReportedOnce) {
                                                           "Reading IGC log file: File is empty"}));
     const std::string base = igc_test::shared_flight("marcourt");
     EXPECT_EQ(igc_read_named(f.app, base, points), 221);
+}
+
+// Fixes the recorder marks invalid with GNSS altitude 0 carry no height, and a
+// recorder without a barometer (pressure altitude 0 throughout) gives a track
+// without pressure altitudes: its "H (B-G)" cells stay empty.
+TEST(IgcReaders, InvalidFixesAndMissingPressureAreNotHeights) {
+    Fixture f;
+    const std::string text =
+        "AXZT001\r\nHFDTE150619\r\n"
+        "B1000004600000N00700000EV0000000000\r\n"
+        "B1000014600010N00700010EA0000001234\r\n"
+        "B1000024600020N00700020EV0000001240\r\n";
+    f.ui.new_track_log_answers.push_back(NewTrackLogChoice::Overwrite);
+    ASSERT_EQ(igc_open_track(f.app, text, "gps-only.igc"), 3);
+    const auto& p = f.app.track.points;
+    EXPECT_NE(p[0].flags & kAltitudeMissing, 0);
+    EXPECT_EQ(p[1].flags & kAltitudeMissing, 0);
+    EXPECT_EQ(p[2].flags & kAltitudeMissing, 0);  // 'V' with a height keeps it
+    EXPECT_EQ(f.app.track.has_pressure_altitude, 0);
+    EXPECT_EQ(track_row_texts(f.app.track, 1, false)[5], "");
 }
 
 TEST(IgcVerifyCommand, ShowsTheResult) {

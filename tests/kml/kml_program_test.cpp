@@ -112,7 +112,7 @@ TEST_F(Program, CheckKmlExitCodes) {
         const kml_test::CommandResult run = run_program("/CHKKML=" + path + " /WIN=0");
         EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.output;
     }
-    EXPECT_EQ(run_program("/CHKKML=" + folder.file("missing.kml") + " /WIN=0").exit_code, 0);
+    EXPECT_EQ(run_program("/CHKKML=" + folder.file("missing.kml") + " /WIN=0").exit_code, 2);
 }
 
 }  // namespace

@@ -64,6 +64,22 @@ TEST(FlightStats, AltitudesRoundHalfUpTowardZero) {
     }
 }
 
+// A position without a height (an invalid IGC fix with altitude 0) is no
+// "Min. height 0 m"; with no height anywhere both figures are 0.
+TEST(FlightStats, PositionsWithoutAHeightAreLeftOut) {
+    FlightStats s;
+    s.positions = line(5, 1, 10);  // 1000 to 1004 m
+    s.positions[1].gps_altitude = 0;
+    s.positions[1].flags |= kAltitudeMissing;
+    compute_flight_stats(s);
+    EXPECT_EQ(s.minimum_altitude, 1000);
+    EXPECT_EQ(s.maximum_altitude, 1004);
+    for (TrackPoint& p : s.positions) p.flags |= kAltitudeMissing;
+    compute_flight_stats(s);
+    EXPECT_EQ(s.minimum_altitude, 0);
+    EXPECT_EQ(s.maximum_altitude, 0);
+}
+
 TEST(FlightStats, ClimbIsLimitedAndEqualTimesGiveNoAverage) {
     FlightStats s;
     s.positions = line(70, 1, 2000000);

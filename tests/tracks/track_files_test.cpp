@@ -476,32 +476,44 @@ TEST(TrackFiles, OpenAndSaveCommandsFollowTheChosenType) {
     EXPECT_EQ(reader.track.count(), 40);
 }
 
-TEST(TrackFiles, TypedDialogOffersEachTypeTwiceAndAppendsTheExtension) {
+// The open dialog starts on "All track files" and lists each type once; the
+// file, not the filter, chooses the reader.
+TEST(TrackFiles, OpenDialogDefaultsToAllTrackFilesAndTheFileChoosesTheReader) {
     TempFolder folder;
     FormatUi ui;
     App app(ui);
-    app.settings.set_number("LogImportExt", 12);  // out of range: the first type
-    // "Ozi files (*.*)" (entry 11 of 18) counts as Ozi: ".plt" is appended.
-    ui.filtered_answers.push_back({folder.file("flight"), 11});
-    format_test::write_file(folder.file("flight.plt"),
-                            format_plt_track(std::vector<TrackPoint>(2), SystemTime{2026, 12, 0, 12, 0, 0, 0, 0}));
-    EXPECT_EQ(open_track_file(app), 2) << ui.last_box_text();
-    ASSERT_EQ(ui.filtered_requests.size(), 1U);
-    const FilteredFileRequest& request = ui.filtered_requests[0];
+    const std::string plt = format_plt_track(std::vector<TrackPoint>(2), SystemTime{2026, 12, 0, 12, 0, 0, 0, 0});
+    format_test::write_file(folder.file("flight.plt"), plt);
+    format_test::write_file(folder.file("no-extension"), plt);
+    format_test::write_file(folder.file("day.igc"),
+                            "AXZT001\r\nHFDTE150619\r\nB1000004600000N00700000EA0100001234\r\n"
+                            "B1000014600010N00700010EA0100101235\r\n");
+    const struct {
+        const char* file;
+        int filter;  // as chosen in the dialog
+        int count;
+    } cases[] = {
+        {"flight.plt", 1, 2},     // "All track files"
+        {"day.igc", 2, 2},        // an .igc under the Logvane filter is still IGC
+        {"no-extension", 11, 2},  // "All files": the content says OziExplorer
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ui.filtered_answers.push_back({folder.file(c.file), c.filter});
+        ui.new_track_log_answers.push_back(NewTrackLogChoice::Overwrite);
+        EXPECT_EQ(open_track_file(app), c.count) << ui.last_box_text();
+        EXPECT_EQ(ui.details.back(), folder.file(c.file));
+    }
+    const FilteredFileRequest& request = ui.filtered_requests.back();
     EXPECT_EQ(request.title, "Read track log");
     EXPECT_EQ(request.filter_index, 1);
-    ASSERT_EQ(request.filters.size(), 18U);
-    EXPECT_EQ(request.filters[0].label, "Logvane files (*.kml)");
-    EXPECT_EQ(request.filters[1].pattern, "*.plt");
-    EXPECT_EQ(request.filters[10].label, "Ozi files (*.*)");
-    EXPECT_EQ(request.filters[10].pattern, "*.*");
-    EXPECT_EQ(app.settings.number("LogImportExt"), 2);
-    EXPECT_EQ(ui.details.back(), folder.file("flight.plt"));
-
-    // A typed name beyond 256 characters gets no extension but a refusal.
-    ui.filtered_answers.push_back({folder.path() + "/" + std::string(260, 'a'), 2});
-    EXPECT_EQ(open_track_file(app), 0);
-    EXPECT_EQ(ui.last_box_text(), "Too long file name");
+    ASSERT_EQ(request.filters.size(), 11U);
+    EXPECT_EQ(request.filters[0].label, "All track files (*.kml *.plt *.dat *.tnc *.mps *.log *.igc *.gpx *.csv)");
+    EXPECT_EQ(request.filters[1].label, "Logvane files (*.kml)");
+    EXPECT_EQ(request.filters[10].label, "All files (*.*)");
+    EXPECT_EQ(app.settings.number("LogImportExt"), 1);  // the Logvane filter was chosen once
+    EXPECT_EQ(track_file_kind("x/FLIGHT.IGC", "", 0), ".igc");
+    EXPECT_EQ(track_file_kind("x/notes.txt", "hello", 0), "");
 }
 
 TEST(TrackFiles, CsvParameterDialogChecksTheNumbers) {
