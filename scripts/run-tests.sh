@@ -18,4 +18,7 @@ for kind in release asan; do
   echo "== $kind tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
 done
+# The Debian package of the normal build, installed and checked (skips unless root).
+echo "== package"
+bash "$root/scripts/package-test.sh" "$root/build" || status=1
 exit $status

@@ -38,6 +38,20 @@ void error_box(App& app, std::string_view text, std::string_view caption) {
     show(app, BoxKind::Error, text, caption, true);
 }
 
+void error_box_explained(App& app, std::string_view text, std::string_view caption,
+                         std::string_view explanation) {
+    std::string whole(text.substr(0, kBoxTextMax));
+    if (!explanation.empty()) {
+        whole += '\n';
+        whole += explanation;
+    }
+    caption = caption.substr(0, kBoxTextMax);
+    log_line(app, caption, whole);
+    if (!suppressed(app)) {
+        app.ui->box(BoxKind::Error, whole, caption);
+    }
+}
+
 void info_box(App& app, std::string_view text, std::string_view caption) {
     show(app, BoxKind::Info, text, caption, true);
 }

@@ -11,6 +11,10 @@ namespace zk {
 struct App;
 
 void error_box(App& app, std::string_view text, std::string_view caption);
+// An error box whose text (cut like any box text) is followed on the next lines
+// by an explanation of what the user can do, which is not cut.
+void error_box_explained(App& app, std::string_view text, std::string_view caption,
+                         std::string_view explanation);
 void info_box(App& app, std::string_view text, std::string_view caption);
 void notice_box(App& app, std::string_view text, std::string_view caption);
 int confirm_box(App& app, std::string_view text, std::string_view caption);       // 1 Ok, 2 Cancel

@@ -14,14 +14,22 @@ PortChoiceList port_choice_list(const std::vector<std::string>& ports, std::stri
         if (number == configured_number || ports[i] == configured) {
             list.selected = static_cast<int>(i);
         }
-        list.entries.push_back({com_port_name(number), ports[i]});
+        list.entries.push_back({com_port_name(number), ports[i], {}});
     }
     if (list.entries.empty()) {
         list.only_com1 = true;
-        list.entries.push_back({"COM1", ""});
+        list.entries.push_back({"COM1", "", {}});
         list.selected = 0;
     }
     return list;
+}
+
+void describe_port_choices(PortChoiceList& list, const std::string& sys_class_tty) {
+    for (PortChoiceEntry& entry : list.entries) {
+        if (!entry.device.empty()) {
+            entry.description = usb_product_text(entry.device, sys_class_tty);
+        }
+    }
 }
 
 bool user_port_choice(std::string_view field, const PortChoiceList& list, int selected_index,
@@ -33,7 +41,8 @@ bool user_port_choice(std::string_view field, const PortChoiceList& list, int se
             error = "Dialog box error";
             return false;
         }
-        port_name = list.entries[static_cast<std::size_t>(selected_index)].name;
+        const PortChoiceEntry& entry = list.entries[static_cast<std::size_t>(selected_index)];
+        port_name = entry.device.starts_with(kSerialByIdDir) ? entry.device : entry.name;
         return true;
     }
     long value = 0;

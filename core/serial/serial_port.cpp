@@ -12,8 +12,10 @@
 #include <chrono>
 
 #include "core/app/app.h"
+#include "core/app/boxes.h"
 #include "core/jobs/device_job.h"
 #include "core/jobs/dispatch.h"
+#include "core/serial/port_access.h"
 #include "core/serial/serial_speed.h"
 
 namespace zk {
@@ -23,6 +25,7 @@ namespace {
 constexpr int kSettleMs = 100;        // pause after opening and after configuring
 constexpr int kSpeedChangeMs = 200;   // pause after a speed change
 constexpr int kWriteFloorMs = 20;     // scheduling slack for very short writes
+constexpr int kDeniedAttempts = 3;    // refused opens in a row before giving up
 constexpr cc_t kXon = 0x11;
 constexpr cc_t kXoff = 0x13;
 
@@ -56,20 +59,43 @@ void raise_modem_lines(int fd) {
     (void)::ioctl(fd, TIOCMBIS, &bits);
 }
 
-int open_exclusive(const std::string& device) {
+// Opens device for this job alone. A port another program holds (flock, or a
+// UUCP lock file naming a live process) counts as busy: error is EBUSY then,
+// else the errno of what failed.
+int open_exclusive(const std::string& device, int& error) {
+    error = 0;
     if (device.empty()) {
-        errno = ENOENT;
+        error = ENOENT;
         return -1;
     }
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        error = errno;
         return -1;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::isatty(fd) == 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
+    } else if (::isatty(fd) == 0) {
+        error = ENOTTY;
+    } else if (uucp_lock_holder(device)) {
+        error = EBUSY;
+    }
+    if (error != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+// What the user can do about the last failed open, on the lines after the message.
+std::string open_failure_advice(const std::string& device, int error) {
+    if (error == EACCES || error == EPERM) {
+        return port_denied_advice(device);
+    }
+    if (error == EBUSY) {
+        return port_busy_advice(device);
+    }
+    return {};
 }
 
 int connect_attempts(const App& app) {
@@ -164,13 +190,23 @@ int serial_connect(DeviceJob& job, int speed, bool flow_control) {
     App& app = *job.app;
     const int attempts = connect_attempts(app);
     std::string failure = "Could not open serial port (sure it's the right one ?)";
+    std::string device;
+    int error = 0;
+    int denied_in_a_row = 0;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (job.aborted()) {
             report_status(job, "Transfer aborted");
             return -1;
         }
-        const int fd = open_exclusive(resolve_port_name(app.settings, job.port_name));
+        device = resolve_port_name(app.settings, job.port_name);
+        const int fd = open_exclusive(device, error);
         if (fd < 0) {
+            // Waiting does not grant a permission; a few attempts cover udev
+            // still setting up a port that was just plugged in.
+            denied_in_a_row = (error == EACCES || error == EPERM) ? denied_in_a_row + 1 : 0;
+            if (denied_in_a_row >= kDeniedAttempts) {
+                break;
+            }
             report_status(job, "Connecting to GPS (%)", {attempts - attempt});
             job.sleep_ms(kSerialRetryPauseMs);
             continue;
@@ -191,7 +227,12 @@ int serial_connect(DeviceJob& job, int speed, bool flow_control) {
         report_status(job, "Transfer aborted");
         return -1;
     }
-    report_error(job, failure, "Connecting to GPS on " + job.port_name);
+    const std::string caption = "Connecting to GPS on " + job.port_name;
+    if (const std::string advice = open_failure_advice(device, error); !advice.empty() && job.remote == nullptr) {
+        error_box_explained(app, failure, caption, advice);
+        return -1;
+    }
+    report_error(job, failure, caption);
     return -1;
 }
 

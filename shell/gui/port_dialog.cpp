@@ -16,7 +16,8 @@ namespace zk::gui {
 
 bool open_port_dialog(QWidget* owner, App& app) {
     const std::string caption(kPortDialogCaption);
-    const PortChoiceList list = port_choice_list(enumerate_serial_ports(), app.settings.text("PortName"));
+    PortChoiceList list = port_choice_list(enumerate_serial_ports(), app.settings.text("PortName"));
+    describe_port_choices(list);
     if (list.only_com1) {
         error_box(app, "Error reading the registry, only COM1 is possible.", caption);
     }
@@ -24,8 +25,14 @@ bool open_port_dialog(QWidget* owner, App& app) {
     dialog.setWindowTitle("Set COM port");
     auto* ports = new QComboBox;
     for (const PortChoiceEntry& entry : list.entries) {
-        const QString name = QString::fromStdString(entry.name);
-        ports->addItem(entry.device.empty() ? name : name + "   " + QString::fromStdString(entry.device));
+        QString text = QString::fromStdString(entry.name);
+        if (!entry.device.empty()) {
+            text += "   " + QString::fromStdString(entry.device);
+        }
+        if (!entry.description.empty()) {
+            text += "   (" + QString::fromStdString(entry.description) + ")";
+        }
+        ports->addItem(text);
     }
     ports->setCurrentIndex(list.selected);
     auto* user = new QLineEdit;

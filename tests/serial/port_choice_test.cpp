@@ -26,6 +26,18 @@ TEST(PortChoice, ListNamesPortsAndSelectsTheConfiguredOne) {
     EXPECT_EQ(empty.entries[0].name, "COM1");
 }
 
+TEST(PortChoice, ByIdEntryKeepsItsStablePath) {
+    const std::string by_id = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9X1-if00-port0";
+    const PortChoiceList list = port_choice_list({"/dev/ttyUSB0", by_id}, by_id);
+    EXPECT_EQ(list.selected, 1);
+    std::string port;
+    std::string error;
+    ASSERT_TRUE(user_port_choice("", list, 1, port, error));
+    EXPECT_EQ(port, by_id) << "not COM2, which moves when adapters are replugged";
+    ASSERT_TRUE(user_port_choice("", list, 0, port, error));
+    EXPECT_EQ(port, "COM1");
+}
+
 TEST(PortChoice, UserField) {
     const PortChoiceList list = port_choice_list({"/dev/ttyS0", "/dev/ttyUSB0"}, "COM2");
     struct Case {

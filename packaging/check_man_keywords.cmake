@@ -1,0 +1,21 @@
+# Fails when a keyword of the command line's table is missing from the manual.
+#   cmake -DZK_KEYWORD_SOURCE=command_line.cpp -DZK_MAN_PAGE=zentrak.1 -P check_man_keywords.cmake
+file(READ "${ZK_KEYWORD_SOURCE}" source)
+file(READ "${ZK_MAN_PAGE}" page)
+string(REGEX MATCHALL "KeywordRow{\"[A-Z0-9_]+\"" rows "${source}")
+if(NOT rows)
+  message(FATAL_ERROR "no keywords found in ${ZK_KEYWORD_SOURCE}")
+endif()
+set(missing "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "KeywordRow{\"([A-Z0-9_]+)\"" "\\1" keyword "${row}")
+  # In roff a dash or underscore is written as it is; a keyword stands as /KEYWORD.
+  if(NOT page MATCHES "/${keyword}([^A-Z0-9_]|$)")
+    list(APPEND missing "${keyword}")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "keywords missing from ${ZK_MAN_PAGE}: ${missing}")
+endif()
+list(LENGTH rows count)
+message(STATUS "all ${count} keywords are in the manual")
