@@ -1,6 +1,8 @@
 #include "formats/tracks/mps_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -81,7 +83,11 @@ bool parse_track(std::string_view data, std::vector<TrackPoint>& points, std::si
             off_globe = i + 1;
             return false;
         }
-        if (data[at + 8] == 1) p.gps_altitude = whole_metres(get_double(data, at + 9)) * 10;
+        if (data[at + 8] == 1) {
+            // Decimetres, saturated: a wild altitude must not overflow.
+            const int64_t decimetres = static_cast<int64_t>(whole_metres(get_double(data, at + 9))) * 10;
+            p.gps_altitude = static_cast<int32_t>(std::clamp<int64_t>(decimetres, INT32_MIN, INT32_MAX));
+        }
         if (data[at + 17] == 1) p.time = get_u32(data, at + 18) - kUnixToTimeBase;
         p.flags = i == 0 ? kSegmentStart : 0;
         points.push_back(p);

@@ -131,6 +131,7 @@ TEST_F(HostileFiles, MapSourceLatitudeBeyondTheQuarterCircleIsRefused) {
         points[i].time = 1000000000 + 10 * static_cast<uint32_t>(i);
         points[i].latitude = 0x12345678;
         points[i].longitude = 0x04000000;
+        points[i].gps_altitude = 12345;
     }
     std::string mps = format_mps_file(points, {});
     const std::string latitude("\x78\x56\x34\x12", 4);
@@ -140,6 +141,19 @@ TEST_F(HostileFiles, MapSourceLatitudeBeyondTheQuarterCircleIsRefused) {
     write_file(path, mps);
     ProgramRun r = run({"/WIN=0", "/LOGFILE=" + path});
     EXPECT_EQ(r.exit_code, 0) << r.err;
+    // Found by the fuzzer: an altitude of 3e8 m overflowed the decimetres.
+    {
+        std::string wild = mps;
+        const double metres = 1234.5, huge = 3e8;
+        const std::string altitude(reinterpret_cast<const char*>(&metres), sizeof metres);
+        const std::size_t at = wild.find(altitude);
+        ASSERT_NE(at, std::string::npos);
+        wild.replace(at, sizeof huge, std::string(reinterpret_cast<const char*>(&huge), sizeof huge));
+        write_file(path, wild);
+        r = run({"/WIN=0", "/LOGFILE=" + path});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        write_file(path, mps);
+    }
     mps.replace(third, 4, std::string("\x00\x00\x00\x50", 4));  // 2^30 + 2^28: 135 degrees
     write_file(path, mps);
     r = run({"/WIN=0", "/LOGFILE=" + path});
