@@ -18,6 +18,9 @@ for kind in release asan; do
   echo "== $kind tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
 done
+# Every fuzz target of fuzz/ for a few seconds on its seeds; a finding fails the run.
+echo "== fuzz"
+bash "$root/scripts/fuzz.sh" all "${ZK_FUZZ_SECONDS:-8}" || status=1
 # The Debian package of the normal build, installed and checked (skips unless root).
 echo "== package"
 bash "$root/scripts/package-test.sh" "$root/build" || status=1

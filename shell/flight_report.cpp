@@ -1,23 +1,22 @@
 #include "shell/flight_report.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "analysis/optimise/optimise.h"
 #include "analysis/stats/flight_stats.h"
+#include "core/app/file_errors.h"
+#include "formats/common/atomic_file.h"
 #include "formats/igc/igc_parse.h"
 
 namespace zk {
 
 int print_flight_report(const char* igc_file) {
-    std::ifstream in(igc_file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "Cannot open %s\n", igc_file);
+    std::string text;
+    if (const int error = read_whole_file(igc_file, text); error != 0) {
+        std::fprintf(stderr, "Cannot open %s: %s\n", igc_file, system_error_text(error).c_str());
         return 2;  // an unreadable input
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     IgcParseResult parsed;
     if (igc_parse(text, parsed) <= 0) {
         std::fprintf(stderr, "Reading IGC log file: %s\n", parsed.error.c_str());

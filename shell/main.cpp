@@ -1,6 +1,7 @@
 // Program entry: the command line decides between a headless batch run and the main window.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "app/batch/program.h"
 #include "shell/flight_report.h"
@@ -9,7 +10,9 @@
 #include "shell/gui/gui_main.h"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     // A developer convenience beside the classic keywords: statistics of one IGC file.
     if (argc >= 2 && std::strcmp(argv[1], "--stats") == 0) {
         if (argc != 3) {
@@ -23,4 +26,19 @@ int main(int argc, char** argv) {
 #else
     return zk::program_main(argc, argv, nullptr);
 #endif
+}
+
+}  // namespace
+
+// The readers report their failures themselves; should anything still throw,
+// the program ends with a message instead of an abort.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zentrak: %s\n", e.what());
+    } catch (...) {
+        std::fputs("zentrak: unexpected failure\n", stderr);
+    }
+    return 1;
 }

@@ -10,6 +10,7 @@
 #include "analysis/filters/gap_split.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
+#include "core/app/file_errors.h"
 #include "app/batch/command_line.h"
 #include "app/batch/ctr_batch.h"
 #include "app/batch/job_targets.h"
@@ -19,6 +20,7 @@
 #include "app/jobs/completion.h"
 #include "core/jobs/dispatch.h"
 #include "core/model/track_install.h"
+#include "formats/common/atomic_file.h"
 #include "formats/igc/igc_batch.h"
 #include "formats/kml/kml_file.h"
 #include "formats/kml/kml_read.h"
@@ -150,16 +152,14 @@ int save_result(App& app) {
 // (1 = verified, 0 = not verified or no track in it, 2 = the file cannot be opened).
 void check_kml_signature(App& app) {
     const BatchRecord& record = *app.batch;
-    std::ifstream in(record.file_name, std::ios::binary);
-    std::ostringstream text;
-    if (!in.is_open()) {
-        error_box(app, "Error opening file", "Check KML signature");
+    std::string text;
+    if (const int error = read_whole_file(record.file_name, text); error != 0) {
+        error_box(app, "Error opening file: " + system_error_text(error), "Check KML signature");
         app.jobs.last_transfer_failed = kExitRefused;
         return;
     }
-    text << in.rdbuf();
     KmlTrackRead read;
-    if (read_kml_track(app, text.str(), record.window_mode == kWindowHidden, read) <= 0) {
+    if (read_kml_track(app, text, record.window_mode == kWindowHidden, read) <= 0) {
         app.ui->set_status("No positions found");
         app.jobs.last_transfer_failed = 0;
         return;
@@ -214,7 +214,8 @@ int batch_start(App& app) {
         return -1;  // the check ends the program
     } else if (record.job == kJobOpenLog) {
         // The program stays open with the track; a failed read counts as a failure.
-        const bool opened = open_batch_log_file(app, record.file_name) >= 0;
+        // A file that gave no positions counts as unreadable.
+        const bool opened = open_batch_log_file(app, record.file_name) > 0;
         if (!opened) {
             app.jobs.last_transfer_failed = kExitRefused;  // refused name or unreadable file
         }

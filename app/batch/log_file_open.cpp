@@ -12,6 +12,7 @@
 #include "core/app/boxes.h"
 #include "app/batch/command_line.h"
 #include "core/model/track_install.h"
+#include "formats/common/atomic_file.h"
 #include "formats/igc/igc_commands.h"
 #include "formats/tracks/track_commands.h"
 #include "formats/tracks/topnav_log.h"
@@ -21,15 +22,11 @@ namespace zk {
 
 namespace {
 
-int read_whole_file(App& app, const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        system_error_box(app, "Error opening file", errno != 0 ? errno : ENOENT);
+int read_log_file(App& app, const std::string& path, std::string& text) {
+    if (const int error = read_whole_file(path, text); error != 0) {
+        system_error_box(app, "Error opening file", error);
         return -1;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = std::move(buffer).str();
     return 0;
 }
 
@@ -93,7 +90,7 @@ int open_batch_log_file(App& app, std::string_view file_name) {
     }
     const std::string path(file_name);
     std::string text;
-    if (read_whole_file(app, path, text) != 0) {
+    if (read_log_file(app, path, text) != 0) {
         return -1;
     }
     int installed = 0;

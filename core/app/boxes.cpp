@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app/app.h"
+#include "core/app/file_errors.h"
 
 namespace zk {
 
@@ -73,7 +74,7 @@ int yes_no_cancel_box(App& app, std::string_view text, std::string_view caption)
 }
 
 void system_error_box(App& app, std::string_view caption, int error_code) {
-    error_box(app, std::strerror(error_code), caption);
+    error_box(app, system_error_text(error_code), caption);
 }
 
 int command_guard(App& app, std::string_view caption, int required_view) {

@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+#include "core/app/file_errors.h"
+
 namespace zk {
 
 namespace {
@@ -147,7 +149,9 @@ FileResult write_file_atomically(const std::string& path, std::string_view bytes
 
 int read_whole_file(const std::string& path, std::string& text) {
     text.clear();
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that opening a FIFO without a writer returns at once;
+    // only regular files are read, and never more than kMaxReadFileSize.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) {
         return errno;
     }
@@ -155,12 +159,23 @@ int read_whole_file(const std::string& path, std::string& text) {
     if (::fstat(file.get(), &st) != 0) {
         return errno;
     }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return kErrorNotRegularFile;
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kMaxReadFileSize) return kErrorFileTooLarge;
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
     try {
         // Sized from the file; files of /proc report 0 and are read to their end.
         text.resize(static_cast<std::size_t>(st.st_size) + 4096);
         std::size_t done = 0;
         while (true) {
-            if (done == text.size()) text.resize(text.size() * 2);
+            if (done == text.size()) {
+                if (done > kMaxReadFileSize) {
+                    text.clear();
+                    return kErrorFileTooLarge;
+                }
+                text.resize(text.size() * 2);
+            }
             const ssize_t n = ::read(file.get(), text.data() + done, text.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
@@ -170,6 +185,10 @@ int read_whole_file(const std::string& path, std::string& text) {
             }
             if (n == 0) break;
             done += static_cast<std::size_t>(n);
+        }
+        if (done > kMaxReadFileSize) {
+            text.clear();
+            return kErrorFileTooLarge;
         }
         text.resize(done);
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,13 @@ struct FileResult {
 FileResult write_file_atomically(const std::string& path, std::string_view bytes, ReplaceMode mode,
                                  const FileOps& ops = system_file_ops());
 
-// Reads a whole file. Returns 0, or the errno of the failure.
+// The largest file any reader takes: far above every real track, waypoint or
+// logbook file, far below what would exhaust memory.
+inline constexpr uint64_t kMaxReadFileSize = 512ULL * 1024 * 1024;
+
+// Reads a whole regular file. Returns 0, or the errno of the failure: EISDIR
+// for a folder, kErrorNotRegularFile (core/app/file_errors.h) for a FIFO, device or
+// socket, kErrorFileTooLarge beyond kMaxReadFileSize. Never blocks on a FIFO.
 int read_whole_file(const std::string& path, std::string& text);
 
 // The folder of a path ("." for a bare name) and the name after the last '/'.

@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -10,6 +6,7 @@
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "core/model/track_install.h"
+#include "formats/common/atomic_file.h"
 #include "formats/igc/igc_commands.h"
 #include "formats/igc/igc_parse.h"
 
@@ -19,20 +16,6 @@ namespace {
 
 constexpr const char* kCaption = "Reading IGC log file";
 constexpr std::size_t kMaxBaseName = 256;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -73,36 +56,24 @@ int igc_read_named(App& app, std::string_view base, std::vector<TrackPoint>& poi
         return 0;
     }
     const std::string path = std::string(base) + ".igc";
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        system_error_box(app, "Error opening file", errno);
-        return 0;
-    }
-    struct stat st{};
-    if (::fstat(file.get(), &st) != 0) {
-        system_error_box(app, "Error opening IGC Log File", errno);
-        return 0;
-    }
-    if (st.st_size == 0) {
-        error_box(app, "File is empty", kCaption);
-        return 0;
-    }
+    // Regular files only, never blocking on a FIFO, with the size limit.
     std::string text;
-    try {
-        text.resize(static_cast<std::size_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
+    const int error = read_whole_file(path, text);
+    if (error == ENOMEM) {
         error_box(app, "Memory allocation error", kCaption);
         return 0;
     }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::read(file.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            system_error_box(app, "IGC track log file read error", n < 0 ? errno : EIO);
-            return 0;
-        }
-        done += static_cast<std::size_t>(n);
+    if (error == EIO) {
+        system_error_box(app, "IGC track log file read error", error);
+        return 0;
+    }
+    if (error != 0) {
+        system_error_box(app, "Error opening file", error);
+        return 0;
+    }
+    if (text.empty()) {
+        error_box(app, "File is empty", kCaption);
+        return 0;
     }
     IgcParseResult result;
     if (igc_parse(text, result) == 0) {

@@ -1,13 +1,12 @@
 #include "formats/igc/igc_verify.h"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 
 #include "core/app/app.h"
 #include "core/app/boxes.h"
+#include "formats/common/atomic_file.h"
 
 namespace zk {
 
@@ -25,20 +24,13 @@ void igc_verify(App& app) {
     const std::optional<std::string> chosen = app.ui->choose_open_file(request);
     if (!chosen) return;
 
-    std::ifstream in(*chosen, std::ios::binary);
-    if (!in) {
-        system_error_box(app, "Error opening track log file", errno != 0 ? errno : ENOENT);
-        return;
-    }
     std::string text;
-    try {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        error_box(app, "File buffer memory allocation", kReadCaption);
-        return;
-    }
-    if (in.bad()) {
-        system_error_box(app, "Track log file read error", errno != 0 ? errno : EIO);
+    if (const int error = read_whole_file(*chosen, text); error != 0) {
+        if (error == ENOMEM) {
+            error_box(app, "File buffer memory allocation", kReadCaption);
+        } else {
+            system_error_box(app, error == EIO ? "Track log file read error" : "Error opening track log file", error);
+        }
         return;
     }
     if (text.empty()) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/app/file_errors.h"
 #include "core/geodesy/time_base.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
@@ -101,7 +102,8 @@ private:
     int read(const std::string& path, std::string& text) {
         const int failure = read_whole_file(path, text);
         if (failure == ENOMEM) return error(kMemoryError);
-        if (failure == ENOENT || failure == EACCES || failure == EISDIR || failure == ENOTDIR) {
+        if (failure == ENOENT || failure == EACCES || failure == EISDIR || failure == ENOTDIR ||
+            failure == kErrorNotRegularFile) {
             return error("File open error");
         }
         if (failure != 0) return error("File read error");

@@ -1,9 +1,12 @@
 #include "formats/kml/kml_file.h"
 
 #include <cerrno>
+#include <cmath>
+#include <string>
 #include <cstdio>
 
 #include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "formats/common/text_buffer.h"
@@ -25,6 +28,16 @@ int kml_file_text(App& app, std::span<const TrackPoint> points, const KmlFileFac
     if (points.size() < kMinimumPositions) {
         error_box(app, "Too few track positions", kCaption);
         return -1;
+    }
+    // Our KML reader takes only coordinates strictly inside +-90 and +-180
+    // degrees as printed with six decimals; never write a logbook it refuses.
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double latitude = std::fabs(semicircles_to_degrees(points[i].latitude));
+        const double longitude = std::fabs(semicircles_to_degrees(points[i].longitude));
+        if (!(latitude < 89.9999995) || !(longitude < 179.9999995)) {
+            error_box(app, "Bad position " + std::to_string(i + 1) + " (off the globe)", kCaption);
+            return -1;
+        }
     }
     FlightStats stats;
     if (analyse_track_for_kml(app, points, stats) != 0) {

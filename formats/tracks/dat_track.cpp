@@ -1,13 +1,10 @@
 // The binary logbook format of earlier versions (.dat, read only): big-endian
 // words, UTM positions, a sum check and an optional validation word.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <new>
+#include <string>
 
-#include "core/geodesy/utm.h"
+#include "core/geodesy/globe.h"
 #include "core/app/boxes.h"
 #include "formats/common/atomic_file.h"
 #include "formats/tracks/track_readers.h"
@@ -61,6 +58,9 @@ int read_dat_track(App& app, std::string_view bytes, TrackRead& out) {
     UtmPosition utm;
     utm.zone = static_cast<uint8_t>(bytes[14]);
     utm.band = bytes[15];
+    // A checksum only says the words arrived whole; positions off the globe
+    // would give a logbook that no reader takes back.
+    if (utm.zone < 1 || utm.zone > 60) return fail("Bad UTM zone " + std::to_string(utm.zone));
     try {
         out.points.resize(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
@@ -74,7 +74,7 @@ int read_dat_track(App& app, std::string_view bytes, TrackRead& out) {
         utm.easting = word_at(bytes, first + 1);
         utm.northing = word_at(bytes, first + 2);
         GeoPosition geo;
-        geo_from_utm(utm, geo);
+        if (!geo_from_utm_checked(utm, geo)) return fail("Bad UTM position " + std::to_string(i + 1));
         p.latitude = radians_to_semicircles(geo.latitude);
         p.longitude = radians_to_semicircles(geo.longitude);
         if (altitudes) {
@@ -94,33 +94,23 @@ int read_dat_named(App& app, std::string_view base, TrackRead& out) {
         return 0;
     }
     const std::string path = std::string(base) + ".dat";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        system_error_box(app, "Error opening file", errno);
-        return 0;
-    }
-    struct stat st{};
-    const int stat_result = ::fstat(fd, &st);
-    const int stat_errno = errno;
-    ::close(fd);
-    if (stat_result != 0) {
-        system_error_box(app, "Error opening .dat Log File", stat_errno);
-        return 0;
-    }
-    if (st.st_size == 0) {
-        error_box(app, "File is empty", kCaption);
-        return 0;
-    }
+    // Regular files only, never blocking on a FIFO, with the size limit.
     std::string bytes;
-    int error = 0;
-    try {
-        error = read_whole_file(path, bytes);
-    } catch (const std::bad_alloc&) {
+    const int error = read_whole_file(path, bytes);
+    if (error == ENOMEM) {
         error_box(app, "Memory allocation error", kCaption);
         return 0;
     }
-    if (error != 0) {
+    if (error == EIO) {
         system_error_box(app, ".dat track log file read error", error);
+        return 0;
+    }
+    if (error != 0) {
+        system_error_box(app, "Error opening file", error);
+        return 0;
+    }
+    if (bytes.empty()) {
+        error_box(app, "File is empty", kCaption);
         return 0;
     }
     return read_dat_track(app, bytes, out);

@@ -1,12 +1,16 @@
 #include "formats/tracks/mps_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/app/boxes.h"
+#include "core/geodesy/globe.h"
 #include "formats/tracks/track_readers.h"
 #include "formats/tracks/track_writers.h"
 
@@ -62,8 +66,10 @@ int32_t whole_metres(double metres) {
     return static_cast<int32_t>(metres);
 }
 
-// A track record; false when it is not consistent (then skipped).
-bool parse_track(std::string_view data, std::vector<TrackPoint>& points) {
+// A track record; false when it is cut short or (off_globe set to the
+// one-based position) a position lies off the globe. A record cut short is
+// skipped by the caller.
+bool parse_track(std::string_view data, std::vector<TrackPoint>& points, std::size_t& off_globe) {
     const std::size_t name_end = text_end(data, 0);
     if (name_end == std::string_view::npos || name_end + 10 > data.size()) return false;
     const uint32_t count = get_u32(data, name_end + 6);
@@ -73,7 +79,15 @@ bool parse_track(std::string_view data, std::vector<TrackPoint>& points) {
         TrackPoint p;
         p.latitude = static_cast<int32_t>(get_u32(data, at));
         p.longitude = static_cast<int32_t>(get_u32(data, at + 4));
-        if (data[at + 8] == 1) p.gps_altitude = whole_metres(get_double(data, at + 9)) * 10;
+        if (!position_on_globe(p.latitude, p.longitude)) {
+            off_globe = i + 1;
+            return false;
+        }
+        if (data[at + 8] == 1) {
+            // Decimetres, saturated: a wild altitude must not overflow.
+            const int64_t decimetres = static_cast<int64_t>(whole_metres(get_double(data, at + 9))) * 10;
+            p.gps_altitude = static_cast<int32_t>(std::clamp<int64_t>(decimetres, INT32_MIN, INT32_MAX));
+        }
         if (data[at + 17] == 1) p.time = get_u32(data, at + 18) - kUnixToTimeBase;
         p.flags = i == 0 ? kSegmentStart : 0;
         points.push_back(p);
@@ -186,11 +200,19 @@ int parse_mps(std::string_view bytes, MpsContent& out, std::string& error) {
                 return 0;
             }
             if (type == 'T') {
-                parse_track(data, out.points);
+                std::size_t off_globe = 0;
+                if (!parse_track(data, out.points, off_globe) && off_globe != 0) {
+                    error = "Bad latitude in track position " + std::to_string(off_globe);
+                    return -1;
+                }
             } else if (type == 'W') {
                 MpsWaypoint w;
                 if (!parse_waypoint(data, version, w)) {
                     error = format_error(at);
+                    return -1;
+                }
+                if (!position_on_globe(w.latitude, w.longitude)) {
+                    error = "Bad latitude in waypoint " + std::to_string(out.waypoints.size() + 1);
                     return -1;
                 }
                 out.waypoints.push_back(std::move(w));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/filters/save_selection.h"
+#include "core/app/file_errors.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "core/model/track_install.h"
@@ -55,7 +56,7 @@ bool read_track_text(App& app, const std::string& path, std::string& text) {
         return false;
     }
     if (error != 0) {
-        system_error_box(app, error == ENOENT || error == EACCES ? "Error opening file" : "Track log file read error",
+        system_error_box(app, error == ENOENT || error == EACCES || error == EISDIR || error == kErrorNotRegularFile ? "Error opening file" : "Track log file read error",
                          error);
         return false;
     }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/geodesy/text.h"
+#include "core/geodesy/globe.h"
 #include "core/geodesy/units.h"
 #include "core/geodesy/utm.h"
 #include "core/geodesy/waypoint_text.h"
@@ -126,7 +127,7 @@ bool set_utm_position(Waypoint& w, std::string_view zone_text, std::string_view 
     utm.easting = east;
     utm.northing = north;
     GeoPosition geo;
-    geo_from_utm(utm, geo);
+    if (!geo_from_utm_checked(utm, geo)) return false;
     w.latitude = radians_to_semicircles(geo.latitude);
     w.longitude = radians_to_semicircles(geo.longitude);
     return true;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <new>
 
+#include "core/app/file_errors.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
 #include "core/model/waypoint_edit.h"
@@ -43,7 +44,7 @@ bool read_file_text(App& app, const std::string& path, std::string& text, std::s
         return false;
     }
     if (error != 0) {
-        system_error_box(app, error == ENOENT || error == EACCES || error == EISDIR ? "Error opening waypoint file"
+        system_error_box(app, error == ENOENT || error == EACCES || error == EISDIR || error == kErrorNotRegularFile ? "Error opening waypoint file"
                                                                                     : "Waypoint file read error",
                          error);
         return false;
