@@ -59,7 +59,7 @@ TEST(AscentRecords, TrackListRecords) {
     EXPECT_EQ(parse_track_list(std::vector<uint8_t>{0, 0}, tracks), 0);
     sim::AscentTrack t;
     t.id = 0x0102;
-    sim::IgcFix f;
+    sim::DegreeFix f;
     f.time = 1000000000;
     t.fixes.assign(600, f);
     ASSERT_EQ(parse_track_list(sim::ascent_track_list({t, t}), tracks), 2);
