@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/app/app.h"
+#include "core/jobs/remote_track_choice.h"
 #include "core/model/track_list_text.h"
 #include "core/relay/relay.h"
 
@@ -56,7 +57,7 @@ bool select_listed_with_dialog(DeviceJob& job, std::string_view instrument_name)
 bool choose_listed_flights(DeviceJob& job, std::string_view instrument_name) {
     App& app = *job.app;
     if (app.batch && app.batch->has_track_list()) return select_listed_from_batch(job) > 0;
-    if (job.remote != nullptr) return false;  // the command server has no track choice of its own yet
+    if (job.remote != nullptr) return remote_choose_track(job) == 0;
     return select_listed_with_dialog(job, instrument_name);
 }
 

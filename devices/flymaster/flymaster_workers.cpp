@@ -3,8 +3,7 @@
 
 #include "core/app/app.h"
 #include "core/jobs/dispatch.h"
-#include "core/model/track_list_text.h"
-#include "core/relay/relay.h"
+#include "core/jobs/track_choice.h"
 #include "devices/flymaster/flymaster_link.h"
 #include "devices/flymaster/register.h"
 
@@ -17,53 +16,10 @@ namespace {
 // yet, so it never asks.
 bool pilot_identification_wanted(const App&) { return false; }
 
-std::vector<int> listed_flights(const DeviceJob& job) {
-    std::vector<int> flights;
-    for (int n = 0; n < kTrackListSize; ++n) {
-        if (job.track_list_start[n] != 0) flights.push_back(n);
-    }
-    return flights;
-}
-
-int select_from_batch_list(DeviceJob& job) {
-    int selected = 0;
-    for (const int32_t n : job.app->batch->track_list) {
-        if (n < 0 || n >= kTrackListSize || job.track_list_start[n] == 0 || job.selected(n)) continue;
-        job.select(n);
-        ++selected;
-    }
-    return selected;
-}
-
-bool select_with_dialog(DeviceJob& job) {
-    const std::vector<int> flights = listed_flights(job);
-    TrackListRequest request;
-    request.caption = track_list_caption(job.port_name, "Flymaster");
-    for (const int n : flights) {
-        request.rows.push_back(track_list_row_text(n + 1, job.track_list_start[n], job.track_list_duration[n]));
-    }
-    const TrackListAnswer answer = job.app->ui->track_list_dialog(request);
-    int chosen = 0;
-    if (answer.button == TrackListButton::All) {
-        for (const int n : flights) job.select(n);
-        chosen = static_cast<int>(flights.size());
-    } else if (answer.button == TrackListButton::Ok) {
-        for (const int row : answer.selected_rows) {
-            if (row < 0 || row >= static_cast<int>(flights.size())) continue;
-            job.select(flights[row]);
-            ++chosen;
-        }
-    }
-    return chosen > 0;
-}
-
 // The flights to download; false ends the job without a message.
 bool choose_flights(DeviceJob& job) {
     job.track_selection.fill(0);
-    App& app = *job.app;
-    if (app.batch && app.batch->has_track_list()) return select_from_batch_list(job) > 0;
-    if (job.remote != nullptr) return false;  // the command server has no flight choice of its own yet
-    return select_with_dialog(job);
+    return choose_listed_flights(job, "Flymaster");
 }
 
 // The request of a write-pilot-data job: attached by the command that started
@@ -136,16 +92,8 @@ int flight_list_worker(DeviceJob& job) {
     FlymasterLink link(job);
     if (link.read_product_data() != 0) return -1;
     if (link.read_flight_list() != 0) return -1;
-    App& app = *job.app;
-    const std::string text = flight_list_text(job.track_list_start, job.track_list_duration);
-    if (job.remote != nullptr) {
-        job.remote->status(text);
-    } else if (app.batch) {
-        relay_text(app, text);
-    } else {
-        job.track_selection.fill(0);
-        select_with_dialog(job);
-    }
+    job.track_selection.fill(0);
+    present_flight_list(job, "Flymaster");
     return 0;
 }
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "core/geodesy/time_base.h"
 #include "analysis/stats/flight_stats.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
+#include "core/geodesy/time_base.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/track_choice.h"
 #include "core/model/system_time.h"
 #include "devices/flytec/flytec_link.h"
 #include "devices/flytec/register.h"
-#include "devices/flytec/track_selection.h"
 #include "formats/common/text_buffer.h"
 #include "formats/kml/kml_analysis.h"
 #include "formats/kml/kml_folder.h"
@@ -100,7 +100,7 @@ int read_all_tracks_worker(DeviceJob& job) {
     FlytecLink link(job);
     if (link.read_product_data() != 0) return -1;
     if (link.read_track_list() != 0) return -1;
-    if (!select_with_dialog(job, model_name(link.product().product_name))) return -1;
+    if (!select_listed_with_dialog(job, model_name(link.product().product_name))) return -1;
     const std::string instrument = job.result_identity.instrument_description;
 
     for (int number = 0; number < kTrackListSize; ++number) {

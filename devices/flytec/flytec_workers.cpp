@@ -2,12 +2,11 @@
 
 #include "core/app/app.h"
 #include "core/app/boxes.h"
-#include "core/relay/relay.h"
 #include "core/jobs/dispatch.h"
-#include "core/jobs/remote_track_choice.h"
+#include "core/jobs/track_choice.h"
+#include "core/relay/relay.h"
 #include "devices/flytec/flytec_link.h"
 #include "devices/flytec/register.h"
-#include "devices/flytec/track_selection.h"
 
 namespace zk::flytec {
 
@@ -19,10 +18,7 @@ bool pilot_identification_wanted(const App& app) { return app.settings.number("C
 
 // The flights to download in list mode; false ends the job without a message.
 bool choose_flights(DeviceJob& job, const FlytecLink& link) {
-    App& app = *job.app;
-    if (app.batch && app.batch->has_track_list()) return select_from_batch_list(job) > 0;
-    if (job.remote != nullptr) return remote_choose_track(job) == 0;
-    return select_with_dialog(job, model_name(link.product().product_name));
+    return choose_listed_flights(job, model_name(link.product().product_name));
 }
 
 }  // namespace
@@ -85,14 +81,7 @@ int flight_list_worker(DeviceJob& job) {
     if (link.read_product_data() != 0) return -1;
     if (!link.list_mode()) return -1;
     if (link.read_track_list() != 0) return -1;
-    App& app = *job.app;
-    if (job.remote != nullptr) {
-        job.remote->status(flight_list_text(job));
-    } else if (app.batch) {
-        relay_text(app, flight_list_text(job));
-    } else {
-        select_with_dialog(job, model_name(link.product().product_name));
-    }
+    present_flight_list(job, model_name(link.product().product_name));
     return 0;
 }
 

@@ -19,7 +19,9 @@
 #include "core/app/app.h"
 #include "core/ui/scripted_ui.h"
 #include "sim/emulator.h"
+#include "sim/flymaster/flymaster_instrument.h"
 #include "sim/flytec/flytec_instrument.h"
+#include "sim/igc_fixes.h"
 #include "tests/competition/tcp_client.h"
 
 namespace zk {
@@ -177,6 +179,33 @@ TEST_F(CommandServerTest, TrackChoiceDownloadsTheChosenTrackAndFreesTheSlot) {
     EXPECT_TRUE(slots_drain());
     EXPECT_TRUE(app.track.empty());  // a session never touches the track log
     EXPECT_TRUE(app.track.raw_igc.empty());
+}
+
+TEST_F(CommandServerTest, FlymasterTrackChoiceGoesToTheClient) {
+    sim::FlymasterConfig config;
+    for (const char* name : {"MurphyJ-2022-03-26.igc", "marcourt.igc"}) {
+        config.flights.push_back(sim::igc_fixes(read_file(fs::path(ZK_SHARED_DIR) / "flights" / name)));
+    }
+    const std::size_t second_flight = config.flights[1].size();
+    auto instrument = std::make_unique<sim::FlymasterInstrument>(std::move(config));
+    emulators.push_back(std::make_unique<sim::Emulator>(std::move(instrument), (dir / "com1").string()));
+    ASSERT_EQ(emulators.back()->start(), 0) << emulators.back()->error();
+
+    TcpClient client(port);
+    client.command("$Zentrak /gps=flymaster /com=1");
+    const std::vector<std::string> before =
+        client.read_until([](const std::string& m) { return starts(m, "$Zentrak TrackList "); }, kLongWaitMs);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(starts(before.back(), "$Zentrak TrackList ")) << before.back();
+    EXPECT_EQ(std::count(before.back().begin(), before.back().end(), '\n'), 1) << before.back();
+
+    client.command("$Zentrak /track=2");
+    const std::vector<std::string> after = client.read_until(is_points_received, kLongWaitMs);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back(), "$Zentrak Status " + std::to_string(second_flight) + " points received");
+    EXPECT_TRUE(client.closed_by_peer(kLongWaitMs));
+    EXPECT_TRUE(slots_drain());
+    EXPECT_TRUE(app.track.empty());
 }
 
 TEST_F(CommandServerTest, AbortDuringTheChoiceEndsTheJob) {
