@@ -11,6 +11,7 @@
 #include "core/geodesy/nmea.h"
 #include "core/geodesy/time_base.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
 #include "core/model/system_time.h"
 #include "core/relay/relay.h"
 #include "core/serial/serial_port.h"
@@ -34,11 +35,6 @@ constexpr int kNoLimitMs = 1000;  // slices of an endless wait
 bool top_navigator(int protocol) { return protocol == kProtocolTopNavigator || protocol == kProtocolTopNavigatorMxp; }
 
 bool flow_control(int protocol) { return protocol == kProtocolXcTrainer || protocol == kProtocolXcTrainerMxp; }
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Bytes of the line without XON/XOFF, cut into lines: CR ends the text, LF
 // completes the line.
@@ -121,7 +117,7 @@ int read_mxp_track_worker(DeviceJob& job) {
     std::string raw;
     raw.reserve(1000);
     bool any_byte = false;
-    const int64_t started = now_ms();
+    const int64_t started = steady_now_ms();
     for (;;) {
         uint8_t byte = 0;
         const int got = next_byte(job, reader, byte, any_byte ? kSilenceMs : kFirstByteMs, "E201 COM port read error",
@@ -153,7 +149,7 @@ int read_mxp_track_worker(DeviceJob& job) {
                 if (p.size() % 100 == 0) {
                     const long long n = static_cast<long long>(p.size());
                     const long long total = decoder.count();
-                    const long long elapsed = (now_ms() - started) / 1000;
+                    const long long elapsed = (steady_now_ms() - started) / 1000;
                     const long long left = n > 0 && total > n ? elapsed * (total - n) / n : 0;
                     report_status(job, "Track position % of % (%m %s)", {n, total, left / 60, left % 60});
                     relay_text(app, fill_numbers("Progress %/%", n, total));

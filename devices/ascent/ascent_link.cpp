@@ -8,6 +8,7 @@
 
 #include "core/app/app.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
 #include "core/serial/serial_port.h"
 
 namespace zk::ascent {
@@ -27,11 +28,6 @@ constexpr std::string_view kProductCaption = "Read product data";
 constexpr std::string_view kTrackListCaption = "Read track list";
 constexpr std::string_view kTrackLogCaption = "Read GPS track log";
 constexpr std::string_view kEraseCaption = "Erase tracklog data";
-
-int connection_rounds(const App& app) {
-    if (app.batch && app.batch->timeout >= 1) return app.batch->timeout;
-    return 10;
-}
 
 bool merge_track(std::vector<TrackPoint>& merged, std::vector<TrackPoint>&& track) {
     if (track.empty()) return true;
@@ -79,7 +75,7 @@ int AscentLink::collect_answer(std::vector<uint8_t>& answer, std::string_view re
 int AscentLink::identify() {
     report_detail(job_, "");
     if (serial_connect(job_, kLineSpeed, false) != 0) return -1;
-    const int rounds = connection_rounds(*job_.app);
+    const int rounds = connection_rounds(*job_.app, 10);
     for (int left = rounds; left > 0; --left) {
         report_status(job_, "Requesting product info (%)", {left});
         const std::array<uint8_t, 1> command{0x01};

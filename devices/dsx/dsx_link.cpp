@@ -7,6 +7,7 @@
 #include "core/app/app.h"
 #include "core/geodesy/nmea.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
 #include "core/relay/relay.h"
 #include "core/serial/serial_port.h"
 #include "core/serial/serial_speed.h"
@@ -24,35 +25,6 @@ constexpr int kFlightSilenceMs = 5000;
 constexpr std::string_view kOpenCaption = "Opening connection to DSX";
 constexpr std::string_view kTrackListCaption = "Read GPS track list";
 constexpr std::string_view kTrackLogCaption = "Read GPS track log";
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int connection_rounds(const App& app) {
-    if (app.batch && app.batch->timeout >= 1) return app.batch->timeout;
-    return 30;
-}
-
-bool report_decoder_error(DeviceJob& job, IgcDownloadDecoder::Step step, const IgcDownloadDecoder& decoder) {
-    switch (step) {
-    case IgcDownloadDecoder::Step::BadRecordType: {
-        char text[40];
-        std::snprintf(text, sizeof text, "E205 Bad record type (%02X)", decoder.error_value());
-        report_error(job, text, kTrackLogCaption);
-        return true;
-    }
-    case IgcDownloadDecoder::Step::TooLong:
-        report_error(job, "E207 Too long sentence", kTrackLogCaption);
-        return true;
-    case IgcDownloadDecoder::Step::FormatError:
-        report_error(job, fill_numbers("E206 Format error %", decoder.error_value()), kTrackLogCaption);
-        return true;
-    default:
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -79,9 +51,9 @@ int DsxLink::open_connection() {
             return -1;
         }
         WakeMatcher matcher;
-        const int64_t round_end = now_ms() + kWakeListenMs;
+        const int64_t round_end = steady_now_ms() + kWakeListenMs;
         for (;;) {
-            const int64_t left = round_end - now_ms();
+            const int64_t left = round_end - steady_now_ms();
             if (left <= 0) break;
             uint8_t byte = 0;
             const ReadStatus status = reader_.read_byte(byte, static_cast<int>(left));
@@ -181,7 +153,11 @@ int DsxLink::download_flight(const DsxFlight& flight, std::vector<TrackPoint>& p
         text += static_cast<char>(byte);
         if (byte == '\n') line_start = text.size();
         const IgcDownloadDecoder::Step step = decoder.feed(byte);
-        if (report_decoder_error(job_, step, decoder)) return -1;
+        const std::string error = decoder.error_text(step, IgcDownloadDecoder::ErrorWording::Numbered);
+        if (!error.empty()) {
+            report_error(job_, error, kTrackLogCaption);
+            return -1;
+        }
         if (step != IgcDownloadDecoder::Step::Position) continue;
         const std::size_t n = decoder.positions().size();
         if (n == 1) {

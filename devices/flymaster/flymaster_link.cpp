@@ -9,6 +9,9 @@
 #include "core/geodesy/nmea.h"
 #include "core/geodesy/time_base.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
+#include "core/jobs/remaining_time.h"
+#include "core/model/flight_merge.h"
 #include "core/model/ids.h"
 #include "core/model/system_time.h"
 #include "core/relay/relay.h"
@@ -31,38 +34,6 @@ constexpr std::string_view kWaypointsCaption = "Read GPS waypoints";
 constexpr std::string_view kUploadErrorCaption = "Waypoint upload error";
 constexpr std::string_view kSetDataCaption = "Set Flymaster data";
 
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int connection_rounds(const App& app) {
-    if (app.batch && app.batch->timeout >= 1) return app.batch->timeout;
-    return 30;
-}
-
-// The remaining-time estimate from the flight's listed duration and how far
-// the positions' times have come.
-class RemainingTime {
-public:
-    void start(uint32_t duration, uint32_t first_time) {
-        duration_ = duration;
-        first_ = first_time;
-        started_ = now_ms();
-    }
-    int seconds_left(uint32_t latest) const {
-        const double covered = static_cast<double>(latest - first_);
-        if (duration_ == 0 || covered <= 0.0 || covered >= duration_) return 0;
-        const double elapsed = static_cast<double>(now_ms() - started_) / 1000.0;
-        return static_cast<int>(elapsed * (duration_ - covered) / covered + 0.5);
-    }
-
-private:
-    uint32_t duration_ = 0;
-    uint32_t first_ = 0;
-    int64_t started_ = 0;
-};
-
 std::string hex_times(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     char text[64];
     std::snprintf(text, sizeof text, "Overlapping tracks (%08X,%08X)(%08X,%08X)", a, b, c, d);
@@ -70,26 +41,6 @@ std::string hex_times(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 }
 
 }  // namespace
-
-bool merge_flight(std::vector<TrackPoint>& merged, std::vector<TrackPoint>&& flight) {
-    if (flight.empty()) return true;
-    if (merged.empty()) {
-        merged = std::move(flight);
-        return true;
-    }
-    if (merged.back().time < flight.front().time) {
-        flight.front().flags = 0;
-        merged.insert(merged.end(), flight.begin(), flight.end());
-        return true;
-    }
-    if (flight.back().time < merged.front().time) {
-        merged.front().flags = 0;
-        flight.insert(flight.end(), merged.begin(), merged.end());
-        merged = std::move(flight);
-        return true;
-    }
-    return false;
-}
 
 FlymasterLink::FlymasterLink(DeviceJob& job) : job_(job), reader_(job, kChunk) {}
 
@@ -108,12 +59,12 @@ int FlymasterLink::read_product_data() {
             report_error(job_, "COM port write error", "Requesting GPS product data");
             return -1;
         }
-        const int64_t round_end = now_ms() + kProductRoundMs;
+        const int64_t round_end = steady_now_ms() + kProductRoundMs;
         bool in_line = false;
         bool line_done = false;
         std::string line;
         for (;;) {
-            const int64_t left = round_end - now_ms();
+            const int64_t left = round_end - steady_now_ms();
             if (left <= 0) break;
             uint8_t byte = 0;
             const ReadStatus status = reader_.read_byte(byte, static_cast<int>(left));

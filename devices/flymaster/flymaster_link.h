@@ -60,7 +60,4 @@ private:
     FlightInfo last_info_;
 };
 
-// Joins a flight to the flights before it in time order; false when they overlap.
-bool merge_flight(std::vector<TrackPoint>& merged, std::vector<TrackPoint>&& flight);
-
 }  // namespace zk::flymaster

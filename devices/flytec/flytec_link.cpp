@@ -4,19 +4,21 @@
 #include <string>
 #include <utility>
 
-#include "core/geodesy/nmea.h"
 #include "core/app/app.h"
-#include "core/relay/relay.h"
+#include "core/geodesy/nmea.h"
+#include "core/geodesy/time_base.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
+#include "core/jobs/remaining_time.h"
+#include "core/model/flight_merge.h"
 #include "core/model/ids.h"
 #include "core/model/system_time.h"
-#include "core/geodesy/time_base.h"
+#include "core/relay/relay.h"
 #include "core/serial/serial_port.h"
-#include "formats/igc/igc_download_decoder.h"
 #include "devices/flytec/pbr_sentences.h"
-#include "core/jobs/remaining_time.h"
 #include "devices/flytec/track_list_line.h"
 #include "devices/flytec/waypoint_sentence.h"
+#include "formats/igc/igc_download_decoder.h"
 
 namespace zk::flytec {
 
@@ -48,37 +50,6 @@ int read_line_byte(SerialReader& reader, DeviceJob& job, uint8_t& byte, int sile
     return 1;
 }
 
-// Reports the decoder's error steps; false for the steps that are no error.
-bool report_decoder_error(DeviceJob& job, IgcDownloadDecoder::Step step, const IgcDownloadDecoder& decoder,
-                          std::string_view caption) {
-    switch (step) {
-    case IgcDownloadDecoder::Step::BadRecordType: {
-        char text[40];
-        std::snprintf(text, sizeof text, "E205 Bad record type (%02X)", decoder.error_value());
-        report_error(job, text, caption);
-        return true;
-    }
-    case IgcDownloadDecoder::Step::TooLong:
-        report_error(job, "E207 Too long sentence", caption);
-        return true;
-    case IgcDownloadDecoder::Step::FormatError:
-        report_error(job, fill_numbers("E206 Format error %", decoder.error_value()), caption);
-        return true;
-    default:
-        return false;
-    }
-}
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int connection_rounds(const App& app) {
-    if (app.batch && app.batch->timeout >= 1) return app.batch->timeout;
-    return 30;
-}
-
 }  // namespace
 
 FlytecLink::FlytecLink(DeviceJob& job) : job_(job), reader_(job, kChunk) {}
@@ -104,10 +75,10 @@ int FlytecLink::read_product_data() {
             return -1;
         }
         assembler.reset();
-        const int64_t round_end = now_ms() + kProductRoundMs;
+        const int64_t round_end = steady_now_ms() + kProductRoundMs;
         bool round_over = false;
         while (!round_over) {
-            const int64_t left = round_end - now_ms();
+            const int64_t left = round_end - steady_now_ms();
             if (left <= 0) break;
             uint8_t byte = 0;
             const int read = read_line_byte(reader_, job_, byte, static_cast<int>(left), "COM port read error",
@@ -135,7 +106,7 @@ int FlytecLink::read_product_data() {
             }
             // Anything else ends the round; the rest of it is waited out.
             round_over = true;
-            const int64_t rest = round_end - now_ms();
+            const int64_t rest = round_end - steady_now_ms();
             if (rest > 0 && !job_.sleep_ms(static_cast<int>(rest))) {
                 report_status(job_, "Transfer aborted");
                 return -1;
@@ -178,26 +149,6 @@ int FlytecLink::read_track_list() {
     return found > 0 ? 0 : -1;
 }
 
-bool merge_flight(std::vector<TrackPoint>& merged, std::vector<TrackPoint>&& flight) {
-    if (flight.empty()) return true;
-    if (merged.empty()) {
-        merged = std::move(flight);
-        return true;
-    }
-    if (merged.back().time < flight.front().time) {
-        flight.front().flags = 0;
-        merged.insert(merged.end(), flight.begin(), flight.end());
-        return true;
-    }
-    if (flight.back().time < merged.front().time) {
-        merged.front().flags = 0;
-        flight.insert(flight.end(), merged.begin(), merged.end());
-        merged = std::move(flight);
-        return true;
-    }
-    return false;
-}
-
 int FlytecLink::read_one_flight(int flight_number, bool direct_mode, std::vector<TrackPoint>& points,
                                 RawIgcBuffer& raw, int& g_records) {
     uint32_t duration = 0;
@@ -231,7 +182,11 @@ int FlytecLink::read_one_flight(int flight_number, bool direct_mode, std::vector
         raw.bytes += static_cast<char>(byte);
 
         const IgcDownloadDecoder::Step step = decoder.feed(byte);
-        if (report_decoder_error(job_, step, decoder, kTrackLogCaption)) return -1;
+        const std::string error = decoder.error_text(step, IgcDownloadDecoder::ErrorWording::Numbered);
+        if (!error.empty()) {
+            report_error(job_, error, kTrackLogCaption);
+            return -1;
+        }
         if (step != IgcDownloadDecoder::Step::Position) continue;
         const std::vector<TrackPoint>& got = decoder.positions();
         const std::size_t n = got.size();
@@ -309,7 +264,11 @@ int FlytecLink::read_flight_positions(int flight_number, int silence_ms, std::st
         if (read == 0) break;
         if (flow_byte(byte)) continue;
         const IgcDownloadDecoder::Step step = decoder.feed(byte);
-        if (report_decoder_error(job_, step, decoder, caption)) return -1;
+        const std::string error = decoder.error_text(step, IgcDownloadDecoder::ErrorWording::Numbered);
+        if (!error.empty()) {
+            report_error(job_, error, caption);
+            return -1;
+        }
         if (step == IgcDownloadDecoder::Step::Position && decoder.positions().size() % 100 == 1) {
             report_status(job_, "Reading track log %   (%)",
                           {flight_number + 1, static_cast<long long>(decoder.positions().size())});

@@ -63,8 +63,4 @@ private:
     ProductData product_;
 };
 
-// Places the merged flights: the new flight after or before the old ones;
-// false when their times overlap.
-bool merge_flight(std::vector<TrackPoint>& merged, std::vector<TrackPoint>&& flight);
-
 }  // namespace zk::flytec

@@ -7,6 +7,7 @@
 #include "core/app/app.h"
 #include "core/geodesy/nmea.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
 #include "core/relay/relay.h"
 #include "core/serial/serial_port.h"
 #include "devices/graviter/identity_parser.h"
@@ -19,16 +20,6 @@ namespace {
 constexpr int kRoundMs = 2000;
 constexpr int kDumpSilenceMs = 2000;
 constexpr std::string_view kTrackLogCaption = "Read GPS track log";
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int connection_rounds(const App& app) {
-    if (app.batch && app.batch->timeout >= 1) return app.batch->timeout;
-    return 30;
-}
 
 }  // namespace
 
@@ -46,9 +37,9 @@ int GraviterLink::read_identity() {
             return -1;
         }
         parser.reset();
-        const int64_t round_end = now_ms() + kRoundMs;
+        const int64_t round_end = steady_now_ms() + kRoundMs;
         for (;;) {
-            const int64_t left = round_end - now_ms();
+            const int64_t left = round_end - steady_now_ms();
             if (left <= 0) break;
             uint8_t byte = 0;
             const ReadStatus status = reader_.read_byte(byte, static_cast<int>(left));

@@ -10,7 +10,9 @@
 #include "core/geodesy/time_base.h"
 #include "core/geodesy/units.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
 #include "core/jobs/remaining_time.h"
+#include "core/model/flight_merge.h"
 #include "core/model/ids.h"
 #include "core/model/system_time.h"
 #include "core/relay/relay.h"
@@ -34,55 +36,6 @@ constexpr std::string_view kTrackListCaption = "Read track list";
 constexpr std::string_view kWaypointsCaption = "Read GPS waypoints";
 constexpr std::string_view kParameterCaption = "Request PA data";
 
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int connection_rounds(const App& app) {
-    if (app.batch && app.batch->timeout >= 1) return app.batch->timeout;
-    return 30;
-}
-
-bool report_decoder_error(DeviceJob& job, IgcDownloadDecoder::Step step, const IgcDownloadDecoder& decoder) {
-    switch (step) {
-    case IgcDownloadDecoder::Step::BadRecordType: {
-        char text[40];
-        std::snprintf(text, sizeof text, "Bad record type (%02X)", decoder.error_value());
-        report_error(job, text, kTrackLogCaption);
-        return true;
-    }
-    case IgcDownloadDecoder::Step::TooLong:
-        report_error(job, "Too long sentence", kTrackLogCaption);
-        return true;
-    case IgcDownloadDecoder::Step::FormatError:
-        report_error(job, fill_numbers("Format error % in IGC sentence", decoder.error_value()), kTrackLogCaption);
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Places the new flight after or before the flights so far; false when they overlap.
-bool merge_flight(std::vector<TrackPoint>& merged, std::vector<TrackPoint>&& flight) {
-    if (merged.empty()) {
-        merged = std::move(flight);
-        return true;
-    }
-    if (merged.back().time < flight.front().time) {
-        flight.front().flags = 0;
-        merged.insert(merged.end(), flight.begin(), flight.end());
-        return true;
-    }
-    if (flight.back().time < merged.front().time) {
-        merged.front().flags = 0;
-        flight.insert(flight.end(), merged.begin(), merged.end());
-        merged = std::move(flight);
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 IqBasicLink::IqBasicLink(DeviceJob& job) : job_(job), reader_(job, 400) {}
@@ -94,7 +47,7 @@ int IqBasicLink::read_answer(std::string& line, int silence_ms, int64_t deadline
     for (;;) {
         int wait = silence_ms;
         if (deadline_ms != kNoDeadline) {
-            const int64_t left = deadline_ms - now_ms();
+            const int64_t left = deadline_ms - steady_now_ms();
             if (left <= 0) return 0;
             if (left < wait) wait = static_cast<int>(left);
         }
@@ -119,7 +72,7 @@ int IqBasicLink::read_parameter(std::string_view command, std::string_view prefi
         return -1;
     }
     std::string line;
-    const int got = read_answer(line, kAnswerMs, now_ms() + kAnswerMs, "COM port read error", kParameterCaption);
+    const int got = read_answer(line, kAnswerMs, steady_now_ms() + kAnswerMs, "COM port read error", kParameterCaption);
     if (got < 0) return -1;
     if (got == 0) {
         report_error(job_, "Response timeout", kParameterCaption);
@@ -147,7 +100,7 @@ int IqBasicLink::read_product_data() {
             return -1;
         }
         std::string line;
-        const int got = read_answer(line, kAnswerMs, now_ms() + kAnswerMs, "COM port read error", kParameterCaption);
+        const int got = read_answer(line, kAnswerMs, steady_now_ms() + kAnswerMs, "COM port read error", kParameterCaption);
         if (got < 0) {
             if (job_.aborted()) report_status(job_, "Transfer aborted");
             return -1;
@@ -248,7 +201,11 @@ int IqBasicLink::read_one_flight(int entry, std::vector<TrackPoint>& points, Raw
         }
         text += static_cast<char>(byte);
         const IgcDownloadDecoder::Step step = decoder.feed(byte);
-        if (report_decoder_error(job_, step, decoder)) return -1;
+        const std::string error = decoder.error_text(step, IgcDownloadDecoder::ErrorWording::Plain);
+        if (!error.empty()) {
+            report_error(job_, error, kTrackLogCaption);
+            return -1;
+        }
         if (step != IgcDownloadDecoder::Step::Position) continue;
         const std::vector<TrackPoint>& got = decoder.positions();
         const std::size_t n = got.size();

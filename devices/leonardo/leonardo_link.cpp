@@ -9,7 +9,9 @@
 #include "core/geodesy/nmea.h"
 #include "core/geodesy/time_base.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
 #include "core/jobs/remaining_time.h"
+#include "core/model/flight_merge.h"
 #include "core/model/ids.h"
 #include "core/model/system_time.h"
 #include "core/relay/relay.h"
@@ -28,16 +30,6 @@ constexpr std::string_view kTrackLogCaption = "Read GPS track log";
 constexpr std::string_view kWaypointsCaption = "Read GPS waypoints";
 constexpr std::string_view kSendCaption = "Send GPS waypoints";
 
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int connection_rounds(const App& app) {
-    if (app.batch && app.batch->timeout >= 1) return app.batch->timeout;
-    return 30;
-}
-
 std::string cut_collapsed(std::string_view text, std::size_t max, bool upper) {
     std::string out;
     for (const char c : text) {
@@ -46,24 +38,6 @@ std::string cut_collapsed(std::string_view text, std::size_t max, bool upper) {
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out.substr(0, max);
-}
-
-bool merge_flight(std::vector<TrackPoint>& merged, std::vector<TrackPoint>&& flight) {
-    if (flight.empty()) return true;
-    if (merged.empty()) {
-        merged = std::move(flight);
-        return true;
-    }
-    if (merged.back().time < flight.front().time) {
-        merged.insert(merged.end(), flight.begin(), flight.end());
-        return true;
-    }
-    if (flight.back().time < merged.front().time) {
-        flight.insert(flight.end(), merged.begin(), merged.end());
-        merged = std::move(flight);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -94,9 +68,9 @@ int LeonardoLink::identify() {
             report_error(job_, "COM port write error", "Requesting GPS product data");
             return -1;
         }
-        const int64_t round_end = now_ms() + kRoundMs;
+        const int64_t round_end = steady_now_ms() + kRoundMs;
         for (;;) {
-            const int64_t left = round_end - now_ms();
+            const int64_t left = round_end - steady_now_ms();
             if (left <= 0) break;
             std::string line;
             const int got = read_sentence(line, static_cast<int>(left));
@@ -133,7 +107,7 @@ int LeonardoLink::identify() {
                 return 0;
             }
             // Another line ends the round after the rest of its time.
-            const int64_t rest = round_end - now_ms();
+            const int64_t rest = round_end - steady_now_ms();
             if (rest > 0 && !job_.sleep_ms(static_cast<int>(rest))) {
                 report_status(job_, "Transfer aborted");
                 return -1;
@@ -253,7 +227,7 @@ int LeonardoLink::download_flights(std::vector<TrackPoint>& points) {
             points.clear();
             return -1;
         }
-        if (!merge_flight(points, std::move(flight))) {
+        if (!merge_flight(points, std::move(flight), true)) {
             report_error(job_, "Overlapping track start/stop times", kTrackLogCaption);
             points.clear();
             return -1;
@@ -353,8 +327,8 @@ int LeonardoLink::send_waypoints(bool competition, const std::vector<Waypoint>& 
             return -1;
         }
         if (got != 1 || line != "$PDGFWMM*42\r") ++errors;
-        if (now_ms() - last_status >= 1000) {
-            last_status = now_ms();
+        if (steady_now_ms() - last_status >= 1000) {
+            last_status = steady_now_ms();
             report_status(job_, "Waypoint % of % sent", {written, total});
             relay_text(*job_.app, fill_numbers("Sent wpt %/%", written, total));
         }

@@ -6,6 +6,7 @@
 #include "core/app/app.h"
 #include "core/geodesy/nmea.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
 #include "core/relay/relay.h"
 #include "core/serial/serial_port.h"
 
@@ -20,16 +21,6 @@ constexpr std::string_view kTrackCaption = "Read LogIt track log";
 constexpr std::string_view kCountCaption = "Read track point count";
 constexpr std::string_view kIdentPrefix = "$PMLR,IDGPS,01,";
 constexpr int kMaxRestarts = 20;  // a line that keeps failing does not restart for ever
-
-int connection_rounds(const App& app) {
-    if (app.batch && app.batch->timeout >= 1) return app.batch->timeout;
-    return 30;
-}
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 std::string collapse_blanks(std::string_view s) {
     std::string out;
@@ -69,10 +60,10 @@ int LogitLink::identify() {
             report_error(job_, "COM port write error", "Requesting GPS product data");
             return -1;
         }
-        const int64_t round_end = now_ms() + kIdentRoundMs;
+        const int64_t round_end = steady_now_ms() + kIdentRoundMs;
         bool answered = false;
         while (!answered) {
-            const int64_t left = round_end - now_ms();
+            const int64_t left = round_end - steady_now_ms();
             if (left <= 0) break;
             uint8_t byte = 0;
             const ReadStatus status = reader_.read_byte(byte, static_cast<int>(left));

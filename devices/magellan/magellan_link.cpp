@@ -7,6 +7,7 @@
 #include "core/geodesy/nmea.h"
 #include "core/geodesy/time_base.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
 #include "core/model/ids.h"
 #include "core/model/system_time.h"
 #include "core/relay/relay.h"
@@ -21,16 +22,6 @@ constexpr int kSilenceMs = 1000;
 constexpr std::size_t kChunk = 400;
 constexpr std::string_view kTrackCaption = "Read GPS track log";
 constexpr int kFramingError = -100;
-
-int connection_rounds(const App& app) {
-    if (app.batch && app.batch->timeout >= 1) return app.batch->timeout;
-    return 30;
-}
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -69,9 +60,9 @@ int MagellanLink::identify() {
             return -1;
         }
         framer_.reset();
-        const int64_t round_end = now_ms() + kVersionRoundMs;
+        const int64_t round_end = steady_now_ms() + kVersionRoundMs;
         for (;;) {
-            const int64_t left = round_end - now_ms();
+            const int64_t left = round_end - steady_now_ms();
             if (left <= 0) break;
             const int got = next_sentence(static_cast<int>(left), "COM port read error", "Reading product data");
             if (got == -1) return -1;

@@ -7,6 +7,7 @@
 #include "core/geodesy/nmea.h"
 #include "core/geodesy/time_base.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
 #include "core/model/ids.h"
 #include "core/model/system_time.h"
 #include "core/relay/relay.h"
@@ -28,16 +29,6 @@ constexpr uint32_t kGpsEpochToTimeBase = 315100800;  // 1980-01-06 to 1989-12-31
 constexpr std::size_t kSentenceMax = 300;
 constexpr std::string_view kTrackCaption = "Read GPS track log";
 constexpr std::string_view kWaypointCaption = "Read GPS waypoints";
-
-int connection_rounds(const App& app) {
-    if (app.batch && app.batch->timeout >= 1) return app.batch->timeout;
-    return 30;
-}
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -72,10 +63,10 @@ int MlrLink::identify() {
             report_error(job_, "COM port write error", "Requesting GPS product data");
             return -1;
         }
-        const int64_t round_end = now_ms() + kIdentRoundMs;
+        const int64_t round_end = steady_now_ms() + kIdentRoundMs;
         bool answered = false;
         while (!answered) {
-            const int64_t left = round_end - now_ms();
+            const int64_t left = round_end - steady_now_ms();
             if (left <= 0) break;
             uint8_t byte = 0;
             const ReadStatus status = reader_.read_byte(byte, static_cast<int>(left));

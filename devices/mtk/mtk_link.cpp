@@ -10,6 +10,7 @@
 #include "core/geodesy/nmea.h"
 #include "core/geodesy/text.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
 #include "core/relay/relay.h"
 #include "core/serial/serial_port.h"
 #include "core/serial/serial_reader.h"
@@ -29,11 +30,6 @@ constexpr std::size_t kChunkSize = 256;
 constexpr unsigned long kMemoryMax = 0x4000000;
 constexpr int kSentenceMax = 1200;
 constexpr std::string_view kReadCaption = "Read log data";
-
-int connection_rounds(const App& app) {
-    if (app.batch && app.batch->timeout >= 1) return app.batch->timeout;
-    return 30;
-}
 
 std::vector<std::string_view> split(std::string_view text) {
     std::vector<std::string_view> parts;
@@ -64,11 +60,6 @@ std::string read_command(std::size_t offset) {
     char tail[8];
     std::snprintf(tail, sizeof tail, "*%02X\r\n", nmea_checksum(body));
     return std::string("$") + body + tail;
-}
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -307,7 +298,7 @@ int MtkLink::read_memory(std::vector<uint8_t>& image) {
     image.assign(sectors * kSectorSize, 0xFF);
     const std::size_t end = (used + kChunkSize - 1) / kChunkSize * kChunkSize;
 
-    const int64_t start = now_ms();
+    const int64_t start = steady_now_ms();
     int64_t last_report = start;
     for (std::size_t offset = 0; offset < end; offset += kChunkSize) {
         char note[40];
@@ -346,7 +337,7 @@ int MtkLink::read_memory(std::vector<uint8_t>& image) {
             return -1;
         }
         std::copy(chunk.begin(), chunk.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
-        const int64_t now = now_ms();
+        const int64_t now = steady_now_ms();
         if (now - last_report >= 1000) {
             last_report = now;
             const std::size_t done = offset + kChunkSize;

@@ -1,8 +1,10 @@
 #include "formats/igc/igc_download_decoder.h"
 
 #include <cctype>
+#include <cstdio>
 #include <new>
 
+#include "core/geodesy/nmea.h"
 #include "core/geodesy/time_base.h"
 #include "core/geodesy/units.h"
 
@@ -208,6 +210,24 @@ int IgcDownloadDecoder::decode_b(std::string_view body) {
         return -6;
     }
     return 1;
+}
+
+std::string IgcDownloadDecoder::error_text(Step step, ErrorWording wording) const {
+    const bool numbered = wording == ErrorWording::Numbered;
+    switch (step) {
+    case Step::BadRecordType: {
+        char text[40];
+        std::snprintf(text, sizeof text, "%sBad record type (%02X)", numbered ? "E205 " : "", error_value_);
+        return text;
+    }
+    case Step::TooLong:
+        return numbered ? "E207 Too long sentence" : "Too long sentence";
+    case Step::FormatError:
+        return numbered ? fill_numbers("E206 Format error %", error_value_)
+                        : fill_numbers("Format error % in IGC sentence", error_value_);
+    default:
+        return {};
+    }
 }
 
 }  // namespace zk

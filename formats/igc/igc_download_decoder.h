@@ -31,6 +31,12 @@ public:
     Step feed(uint8_t byte);
 
     int error_value() const { return error_value_; }
+
+    // How the instruments word the errors: Flytec and DSX number them
+    // (E205-E207), IQ Basic does not and says where the format failed.
+    enum class ErrorWording { Numbered, Plain };
+    // The message for an error step; empty for Continue and Position.
+    std::string error_text(Step step, ErrorWording wording) const;
     int line_number() const { return line_number_; }
     bool has_a_record() const { return has_a_record_; }
     int g_record_count() const { return g_records_; }
