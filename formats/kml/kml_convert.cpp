@@ -1,5 +1,6 @@
 #include "formats/kml/kml_convert.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -152,6 +153,19 @@ private:
     std::string shown_;
 };
 
+const Direction& direction_of(int direction) {
+    return kDirections[direction == kConvertKmlToIgc ? 0 : 1];
+}
+
+// The pause between files, cut short by a cancel.
+template <typename Cancelled>
+void pause_unless_cancelled(std::chrono::milliseconds pause, const Cancelled& cancelled) {
+    constexpr std::chrono::milliseconds kStep{50};
+    for (std::chrono::milliseconds left = pause; left.count() > 0 && !cancelled(); left -= kStep) {
+        std::this_thread::sleep_for(std::min(left, kStep));
+    }
+}
+
 }  // namespace
 
 std::string converted_name(const std::string& path, std::string_view extension) {
@@ -160,36 +174,52 @@ std::string converted_name(const std::string& path, std::string_view extension) 
            (dot == std::string::npos ? "." : "") + std::string(extension);
 }
 
-int convert_files(App& app, int direction, const ConvertPacing& pacing, const FileOps& ops) {
-    const Direction& d = kDirections[direction == kConvertKmlToIgc ? 0 : 1];
-    const uint32_t now = timestamp_from_date(system_time_now());
-
+std::optional<std::vector<std::string>> choose_files_to_convert(App& app, int direction) {
+    const Direction& d = direction_of(direction);
     FileRequest request;
     request.title = d.title;
     request.type_name = "Log files";
     request.extension = std::string(".") + d.input_extension;
     request.folder = app.settings.text("TrackLogDir");
-    const std::optional<std::vector<std::string>> chosen = app.ui->choose_open_files(request);
-    if (!chosen) {
-        return -1;  // cancelled
-    }
+    return app.ui->choose_open_files(request);
+}
+
+int convert_chosen_files(App& app, int direction, const std::vector<std::string>& files, const ConvertPacing& pacing,
+                         const FileOps& ops, const ConvertControl& control) {
+    const Direction& d = direction_of(direction);
+    const uint32_t now = timestamp_from_date(system_time_now());
     Converter converter(app, d, pacing, ops);
-    if (chosen->empty()) {
+    if (files.empty()) {
         return converter.error("No file(s) selected");
     }
-    const int total = static_cast<int>(chosen->size());
+    const auto cancelled = [&control] { return control.cancel != nullptr && control.cancel->load(); };
+    const int total = static_cast<int>(files.size());
     int converted = 0;
-    for (const std::string& path : *chosen) {
+    for (const std::string& path : files) {
+        if (cancelled()) break;
+        if (control.progress) control.progress(converted, total, base_name(path));
         if (converter.convert(path, total - converted, now) != 0) {
             return -1;
         }
         ++converted;
-        if (total > 1) std::this_thread::sleep_for(pacing.between_files);
+        if (converted < total) pause_unless_cancelled(pacing.between_files, cancelled);
     }
-    char status[48];
-    std::snprintf(status, sizeof status, "%d file(s) converted", converted);
+    char status[64];
+    if (converted < total) {
+        std::snprintf(status, sizeof status, "Cancelled: %d file(s) converted", converted);
+    } else {
+        std::snprintf(status, sizeof status, "%d file(s) converted", converted);
+    }
     app.ui->set_status(status);
     return converted;
+}
+
+int convert_files(App& app, int direction, const ConvertPacing& pacing, const FileOps& ops) {
+    const std::optional<std::vector<std::string>> chosen = choose_files_to_convert(app, direction);
+    if (!chosen) {
+        return -1;  // cancelled
+    }
+    return convert_chosen_files(app, direction, *chosen, pacing, ops);
 }
 
 }  // namespace zk

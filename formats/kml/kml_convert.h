@@ -2,7 +2,12 @@
 // "Convert .igc files to .kml", any number of files in one go.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "formats/common/atomic_file.h"
 
@@ -19,9 +24,25 @@ struct ConvertPacing {
     std::chrono::milliseconds between_files{1000};
 };
 
-// Asks for the files and converts them in order; the first error stops the
-// batch, files already converted stay. Returns the number of files
-// converted, or -1 after an error or when no file was chosen.
+// What a caller that runs the conversion off the window's thread watches and
+// steers: progress(done, total, name) before each file, and a cancel flag
+// looked at between files.
+struct ConvertControl {
+    std::function<void(int done, int total, const std::string& name)> progress;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// Asks for the files to convert; nullopt when the dialog was cancelled.
+std::optional<std::vector<std::string>> choose_files_to_convert(App& app, int direction);
+
+// Converts the files in order; the first error stops the batch, files already
+// converted stay. A cancel stops before the next file. Returns the number of
+// files converted, or -1 after an error.
+int convert_chosen_files(App& app, int direction, const std::vector<std::string>& files,
+                         const ConvertPacing& pacing = {}, const FileOps& ops = system_file_ops(),
+                         const ConvertControl& control = {});
+
+// Both in one: asks, then converts. -1 also when no file was chosen.
 int convert_files(App& app, int direction, const ConvertPacing& pacing = {}, const FileOps& ops = system_file_ops());
 
 // The output name: the text after the last '.' replaced by extension.

@@ -35,6 +35,7 @@
 #include "shell/gui/main_window.h"
 #include "shell/gui/olc_dialog.h"
 #include "shell/gui/port_dialog.h"
+#include "shell/gui/progress_run.h"
 #include "shell/gui/statistics_dialog.h"
 #include "shell/gui/tool_dialogs.h"
 #include "shell/gui/track_view.h"
@@ -158,6 +159,20 @@ void add_device_menu(MainWindow& window, App& app, QMenuBar& bar, const char* ti
     }
 }
 
+// The files are chosen here; converting them (with its pauses for the status
+// line) runs behind a progress dialog.
+void convert_with_progress(QWidget* window, App& app, int direction) {
+    const std::optional<std::vector<std::string>> files = choose_files_to_convert(app, direction);
+    if (!files) return;
+    const QString title = direction == kConvertKmlToIgc ? "Convert .kml to .igc" : "Convert .igc to .kml";
+    run_with_progress(window, title, [&](const ProgressSink& sink) {
+        ConvertControl control;
+        control.cancel = &sink.cancel;
+        control.progress = sink.report;
+        convert_chosen_files(app, direction, *files, {}, system_file_ops(), control);
+    });
+}
+
 }  // namespace
 
 int set_loop_gap_text(App& app, std::string_view text) {
@@ -198,8 +213,10 @@ void add_file_commands(MainWindow& window, App& app, QMenu& menu) {
     window.add_command(&menu, "Save IGC log from &GPS", {}, [&app] { save_raw_igc(app); });
     window.add_command(&menu, "&Verify IGC log from Zentrak", QKeySequence("Ctrl+V"), [&app] { igc_verify(app); });
     menu.addSeparator();
-    window.add_command(&menu, "&Convert .kml files to .igc", {}, [&app] { convert_files(app, kConvertKmlToIgc); });
-    window.add_command(&menu, "Convert .igc files to .kml", {}, [&app] { convert_files(app, kConvertIgcToKml); });
+    window.add_command(&menu, "&Convert .kml files to .igc", {},
+                       [&window, &app] { convert_with_progress(&window, app, kConvertKmlToIgc); });
+    window.add_command(&menu, "Convert .igc files to .kml", {},
+                       [&window, &app] { convert_with_progress(&window, app, kConvertIgcToKml); });
     menu.addSeparator();
     window.add_toggle(&menu, "Add IGC file to &comp. output", "AddIgcToCompOut");
     window.add_command(&menu, "Save pilot list as .csv", {}, [&app] { save_pilot_list_csv(app); });

@@ -2,6 +2,7 @@
 // first error stopping the batch.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "core/app/app.h"
@@ -130,6 +131,26 @@ TEST_F(Convert, FirstErrorStopsTheBatch) {
     }
     ui.boxes.clear();
     EXPECT_EQ(convert_files(app, kConvertKmlToIgc, kNoPause), -1);  // dialog cancelled
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(Convert, CancelStopsBeforeTheNextFileAndKeepsTheConvertedOnes) {
+    const std::vector<std::string> files = {copy_flight("marcourt.igc"), copy_flight("d3p.igc")};
+    std::atomic<bool> cancel{false};
+    std::vector<std::string> seen;
+    ConvertControl control;
+    control.cancel = &cancel;
+    control.progress = [&](int done, int total, const std::string& name) {
+        seen.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + name);
+        cancel = true;  // the user cancels while the first file is converted
+    };
+    // A long pause between files must not hold the cancel up.
+    const ConvertPacing slow{std::chrono::milliseconds(0), std::chrono::hours(1)};
+    EXPECT_EQ(convert_chosen_files(app, kConvertIgcToKml, files, slow, system_file_ops(), control), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0/2 marcourt.igc"}));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("marcourt.kml")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("d3p.kml")));
+    EXPECT_EQ(ui.last_status(), "Cancelled: 1 file(s) converted");
     EXPECT_TRUE(ui.boxes.empty());
 }
 
