@@ -121,7 +121,8 @@ bool run_igc_format_dialog(QWidget* owner, IgcFormatFields& fields,
     serial->setPlaceholderText("3 alpha/num");
     QLineEdit* glider_type = add_field(*form, "&Glider Type", fields.glider_type, 80);
     QLineEdit* glider_id = add_field(*form, "Glider &ID", fields.glider_id, 80);
-    QLineEdit* site = add_field(*form, "&Site", fields.site, 80);
+    // Alt+S belongs to "&Save" in this dialog.
+    QLineEdit* site = add_field(*form, "Si&te", fields.site, 80);
     QLineEdit* klass = add_field(*form, "&Class", fields.competition_class, 80);
     layout->addLayout(form);
     auto* long_name = new QCheckBox("Save with IGC long file name");

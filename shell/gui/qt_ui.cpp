@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
@@ -37,6 +38,16 @@ int QtUi::box(BoxKind kind, std::string_view text, std::string_view caption) {
     const QString c = q(caption);
     on_main_thread([&] { result = box_on_main(kind, t, c); });
     return result;
+}
+
+void make_room_for_caption(QMessageBox& box) {
+    // The title bar also holds the window manager's icon and buttons.
+    constexpr int kTitleBarExtras = 160;
+    const int wanted = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr || box.sizeHint().width() >= wanted) return;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 int QtUi::box_on_main(BoxKind kind, const QString& text, const QString& caption) {
@@ -77,6 +88,7 @@ int QtUi::box_on_main(BoxKind kind, const QString& text, const QString& caption)
         box.setEscapeButton(QMessageBox::Cancel);
         break;
     }
+    make_room_for_caption(box);  // last: setting the icon lays the box out anew
     switch (box.exec()) {
     case QMessageBox::Ok: return kBoxOk;
     case QMessageBox::Yes: return kBoxYes;

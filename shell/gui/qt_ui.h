@@ -14,9 +14,13 @@
 
 #include "core/ui/ui.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace zk::gui {
+
+// Widens a message box so that its caption is not cut off in the title bar.
+void make_room_for_caption(QMessageBox& box);
 
 class QtUi : public QObject, public Ui {
     Q_OBJECT

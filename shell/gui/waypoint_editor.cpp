@@ -90,6 +90,10 @@ private:
         height_->setText(q(f.height));
         type_->setCurrentIndex(f.type);
         time_->setText(q(f.timestamp));
+        // Wide enough for the whole date and time, shown from its first digit.
+        time_->setMinimumWidth(time_->fontMetrics().horizontalAdvance(time_->text() + "00") +
+                               time_->textMargins().left() + time_->textMargins().right() + 16);
+        time_->setCursorPosition(0);
         {
             const QSignalBlocker block(utm_);
             utm_->setChecked(f.utm);

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -57,6 +58,17 @@ TEST_F(GuiTest, WorkerReportsArriveOnTheMainThread) {
     process_until(done);
     EXPECT_EQ(task_thread, main_thread);
     EXPECT_EQ(window->status_line()->text(), "Block 3");
+}
+
+TEST(MessageBoxCaption, LongCaptionIsNotCutOff) {
+    qt_app();
+    QMessageBox box;
+    box.setWindowTitle("Parsing OpenAir airspace file");
+    box.setText("Bad line");
+    box.setIcon(QMessageBox::Critical);
+    make_room_for_caption(box);
+    box.show();
+    EXPECT_GE(box.width(), box.fontMetrics().horizontalAdvance(box.windowTitle()) + 100);
 }
 
 TEST(FileNameRule, ExtensionIsAddedOnlyWhenMissingAndTheFirstFilterWasUsed) {

@@ -48,5 +48,28 @@ TEST_F(GuiTest, NewWaypointGoesThroughTheEditorIntoTheList) {
     EXPECT_EQ(app->waypoints.count(), 1);
 }
 
+TEST_F(GuiTest, EditorShowsTheWholeTimeFromItsFirstDigit) {
+    open_window();
+    window->set_view(kViewWaypoints);
+    QString time;
+    int shown_from = -1;
+    bool fits = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        const auto edits = dialog->findChildren<QLineEdit*>();
+        ASSERT_GE(edits.size(), 4);
+        QLineEdit* field = edits[3];  // ID, name, height, time
+        time = field->text();
+        shown_from = field->cursorPosition();
+        fits = field->width() > field->fontMetrics().horizontalAdvance(time);
+        dialog->reject();
+    });
+    trigger("&New waypoint");
+    EXPECT_GE(time.size(), 10) << time.toStdString();
+    EXPECT_EQ(shown_from, 0);
+    EXPECT_TRUE(fits) << time.toStdString();
+}
+
 }  // namespace
 }  // namespace zk::gui::testing
