@@ -97,9 +97,6 @@ int write_igc(App& app, std::span<const TrackPoint> points, const std::string& b
 
 }  // namespace
 
-bool competition_mode_on(const Settings& settings) { return settings.number("CompMode") != 0; }
-bool special_competition_mode_on(const Settings& settings) { return settings.number("CompSpecial") != 0; }
-
 std::string competition_title_suffix(const Settings& settings) {
     if (!competition_mode_on(settings)) return {};
     return special_competition_mode_on(settings) ? ", Comp. mode" : ", Competition mode";

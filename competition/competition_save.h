@@ -10,17 +10,14 @@
 
 #include "core/model/system_time.h"
 #include "core/model/track_point.h"
+#include "core/settings/competition_flags.h"
 
 namespace zk {
 
 struct App;
-struct Settings;
 
 inline constexpr std::string_view kCompetitionSaveCaption = "Save log for competition";
 
-// Competition mode and its special form, as stored in the settings.
-bool competition_mode_on(const Settings& settings);
-bool special_competition_mode_on(const Settings& settings);
 // ", Competition mode", ", Comp. mode" (special) or "" outside competition mode.
 std::string competition_title_suffix(const Settings& settings);
 

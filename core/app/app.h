@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app/batch_record.h"
+#include "core/app/run_options.h"
 #include "core/debug/debug_buffer.h"
 #include "core/jobs/job_state.h"
 #include "core/model/ctr.h"
@@ -43,6 +44,7 @@ struct App {
     std::vector<int> selected_rows;
     int view_mode = kViewTrackLog;
     bool utm_display = false;
+    RunOptions run_options;
 
     std::optional<BatchRecord> batch;  // set when the command line named a job
 

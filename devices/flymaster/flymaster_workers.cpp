@@ -4,17 +4,13 @@
 #include "core/app/app.h"
 #include "core/jobs/dispatch.h"
 #include "core/jobs/track_choice.h"
+#include "core/settings/competition_flags.h"
 #include "devices/flymaster/flymaster_link.h"
 #include "devices/flymaster/register.h"
 
 namespace zk::flymaster {
 
 namespace {
-
-// Whether competition mode wants the pilot identified from the instrument's
-// waypoints first. Competition mode keeps no state in the application object
-// yet, so it never asks.
-bool pilot_identification_wanted(const App&) { return false; }
 
 // The flights to download; false ends the job without a message.
 bool choose_flights(DeviceJob& job) {
@@ -45,7 +41,7 @@ int read_track_log_worker(DeviceJob& job) {
     FlymasterLink link(job);
     if (link.read_product_data() != 0) return -1;
     App& app = *job.app;
-    if (pilot_identification_wanted(app)) {
+    if (competition_mode_on(app.settings)) {
         std::vector<Waypoint> unused;
         if (link.read_waypoints(unused, true) != 0) return -1;
     }

@@ -5,16 +5,13 @@
 #include "core/jobs/dispatch.h"
 #include "core/jobs/track_choice.h"
 #include "core/relay/relay.h"
+#include "core/settings/competition_flags.h"
 #include "devices/flytec/flytec_link.h"
 #include "devices/flytec/register.h"
 
 namespace zk::flytec {
 
 namespace {
-
-// Whether competition mode wants the pilot identified from the instrument's
-// waypoints before the track is read.
-bool pilot_identification_wanted(const App& app) { return app.settings.number("CompMode") != 0; }
 
 // The flights to download in list mode; false ends the job without a message.
 bool choose_flights(DeviceJob& job, const FlytecLink& link) {
@@ -28,7 +25,7 @@ int read_track_log_worker(DeviceJob& job) {
     if (link.read_product_data() != 0) return -1;
 
     App& app = *job.app;
-    if (pilot_identification_wanted(app)) {
+    if (competition_mode_on(app.settings)) {
         std::vector<Waypoint> unused;
         if (link.read_waypoints(unused, true) != 0) return -1;
     }

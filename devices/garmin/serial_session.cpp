@@ -410,7 +410,7 @@ int SerialSession::upload_points_as_track(std::span<const Waypoint> points, int 
                               "E507 Bad acknowledge packet type or format", caption);
     if (ack == -2) return -1;
     if (ack != 0) return abort_after();
-    if (power_off_wanted(job_)) switch_off();  // the batch setting only
+    if (batch_power_off_wanted(job_)) switch_off();
     return 0;
 }
 

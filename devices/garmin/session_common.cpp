@@ -5,6 +5,7 @@
 #include "core/app/app.h"
 #include "core/geodesy/time_base.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/link_timing.h"
 #include "core/model/system_time.h"
 
 namespace zk::garmin {
@@ -17,13 +18,16 @@ std::string seconds_text(int64_t ms) {
 }
 
 bool power_off_wanted(const DeviceJob& job) {
+    if (job.app == nullptr) return false;
+    if (job.app->batch) return job.app->batch->power_off != 0;
+    return job.app->run_options.garmin_power_off;
+}
+
+bool batch_power_off_wanted(const DeviceJob& job) {
     return job.app != nullptr && job.app->batch && job.app->batch->power_off != 0;
 }
 
-int connection_rounds(const DeviceJob& job) {
-    if (job.app != nullptr && job.app->batch && job.app->batch->timeout >= 1) return job.app->batch->timeout;
-    return 30;
-}
+int connection_rounds(const DeviceJob& job) { return job.app != nullptr ? zk::connection_rounds(*job.app) : 30; }
 
 void finish_identification(DeviceJob& job, const PilotIds& ids) {
     job.detected_comp_id = ids.comp_id < 0 ? -1 : ids.comp_id;

@@ -27,12 +27,15 @@ private:
 // "%.%" with seconds and three-digit milliseconds, e.g. "12.045".
 std::string seconds_text(int64_t ms);
 
-// Whether the receiver is switched off after a transfer: the batch PWROFF
-// setting; interactive runs keep no power-off choice yet.
+// Whether the receiver is switched off after a track download or a waypoint
+// upload: the batch PWROFF setting, else the menu option.
 bool power_off_wanted(const DeviceJob& job);
+// After a track or CTR upload only the batch setting switches it off.
+bool batch_power_off_wanted(const DeviceJob& job);
 
-// The connection rounds: the batch TIMEOUT when above 0, else 30.
+// The connection rounds of the job's application (30 without one).
 int connection_rounds(const DeviceJob& job);
+
 
 // Records what an identification-mode waypoint download found.
 void finish_identification(DeviceJob& job, const PilotIds& ids);

@@ -410,7 +410,7 @@ int UsbSession::upload_points_as_track(std::span<const Waypoint> points, int ctr
     }
     if (write_app(kPidXferCmplt, word_bytes(kCmndTransferTrk)) != 0) return fail("E508 Bulk OUT error", caption);
     report_status(job_, "Transfer completed");
-    if (power_off_wanted(job_)) switch_off();  // the batch setting only
+    if (batch_power_off_wanted(job_)) switch_off();
     return 0;
 }
 

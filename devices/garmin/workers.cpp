@@ -6,6 +6,7 @@
 #include "core/app/app.h"
 #include "core/geodesy/nmea.h"
 #include "core/jobs/dispatch.h"
+#include "core/settings/competition_flags.h"
 #include "devices/garmin/ctr_tracks.h"
 #include "devices/garmin/register.h"
 #include "devices/garmin/serial_session.h"
@@ -14,14 +15,6 @@
 namespace zk::garmin {
 
 namespace {
-
-// Whether competition mode wants the pilot identified from the receiver's
-// waypoints before the track is read. Competition mode keeps no state in the
-// application object yet, so it never asks.
-bool pilot_identification_wanted(const App&) { return false; }
-
-// The menu option "USB && comp. mode: Check wpts"; not kept yet.
-bool usb_check_waypoints(const App&) { return false; }
 
 void finish_track(DeviceJob& job, std::vector<TrackPoint>&& points) {
     job.count = static_cast<int32_t>(points.size());
@@ -62,7 +55,7 @@ int upload_ctrs(DeviceJob& job, Session& session) {
 int serial_read_track_log_worker(DeviceJob& job) {
     SerialSession session(job);
     if (session.read_product_data() != 0) return -1;
-    if (pilot_identification_wanted(*job.app)) {
+    if (competition_mode_on(job.app->settings)) {
         if (session.protocols().waypoint != 0) {
             std::vector<Waypoint> unused;
             if (session.download_waypoints(unused, true) != 0) return -1;
@@ -116,8 +109,8 @@ std::unique_ptr<UsbDevice> open_usb(DeviceJob& job) {
 
 int usb_read_track_log(DeviceJob& job, UsbSession& session) {
     if (session.read_product_data() != 0) return -1;
-    if (pilot_identification_wanted(*job.app)) {
-        if (usb_check_waypoints(*job.app) && session.protocols().waypoint != 0) {
+    if (competition_mode_on(job.app->settings)) {
+        if (job.app->run_options.usb_check_waypoints && session.protocols().waypoint != 0) {
             std::vector<Waypoint> unused;
             if (session.download_waypoints(unused, true) != 0) return -1;
         } else {

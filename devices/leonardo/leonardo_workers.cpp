@@ -1,7 +1,9 @@
 #include <utility>
 
+#include "core/app/app.h"
 #include "core/jobs/dispatch.h"
 #include "core/jobs/track_choice.h"
+#include "core/settings/competition_flags.h"
 #include "devices/leonardo/leonardo_link.h"
 #include "devices/leonardo/register.h"
 
@@ -11,17 +13,12 @@ namespace {
 
 constexpr int kCompetitionWaypoints = 1;
 
-// Whether competition mode wants the pilot identified from the instrument's
-// competition waypoints first. Competition mode keeps no state in the
-// application object yet, so it never asks.
-bool pilot_identification_wanted(const DeviceJob&) { return false; }
-
 }  // namespace
 
 int read_track_log_worker(DeviceJob& job) {
     LeonardoLink link(job);
     if (link.identify() != 0) return -1;
-    if (pilot_identification_wanted(job)) {
+    if (competition_mode_on(job.app->settings)) {
         std::vector<Waypoint> unused;
         if (link.read_waypoints(true, true, unused) != 0) return -1;
     }

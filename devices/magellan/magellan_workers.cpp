@@ -2,24 +2,16 @@
 
 #include "core/app/app.h"
 #include "core/jobs/dispatch.h"
+#include "core/settings/competition_flags.h"
 #include "devices/magellan/magellan_link.h"
 #include "devices/magellan/register.h"
 
 namespace zk::magellan {
 
-namespace {
-
-// Whether competition mode wants the pilot identified from the receiver's
-// waypoints before the track is read. Competition mode keeps no state in the
-// application object yet, so it never asks.
-bool pilot_identification_wanted(const App&) { return false; }
-
-}  // namespace
-
 int read_track_log_worker(DeviceJob& job) {
     MagellanLink link(job);
     if (link.identify() != 0) return -1;
-    if (pilot_identification_wanted(*job.app)) {
+    if (competition_mode_on(job.app->settings)) {
         std::vector<Waypoint> unused;
         if (link.read_waypoints(unused, true) != 0) return -1;
     }

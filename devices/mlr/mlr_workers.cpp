@@ -3,24 +3,16 @@
 #include "core/app/app.h"
 #include "core/jobs/dispatch.h"
 #include "core/serial/serial_port.h"
+#include "core/settings/competition_flags.h"
 #include "devices/mlr/mlr_link.h"
 #include "devices/mlr/register.h"
 
 namespace zk::mlr {
 
-namespace {
-
-// Whether competition mode wants the pilot identified from the instrument's
-// waypoints before the track is read. Competition mode keeps no state in the
-// application object yet, so it never asks.
-bool pilot_identification_wanted(const App&) { return false; }
-
-}  // namespace
-
 int read_track_log_worker(DeviceJob& job) {
     MlrLink link(job, job.protocol == kProtocolMlrTrack);
     if (link.identify() != 0) return -1;
-    if (pilot_identification_wanted(*job.app) && !link.gives_no_ids()) {
+    if (competition_mode_on(job.app->settings) && !link.gives_no_ids()) {
         std::vector<Waypoint> unused;
         if (link.read_waypoints_fast(unused, true) != 0) return -1;
     }

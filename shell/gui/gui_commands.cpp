@@ -283,6 +283,8 @@ void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
                            [&app] { start_waypoints_as_track_log(app, kProtocolGarminSerial); });
         window.add_command(garmin, "Send wpts. as Garmin log (USB)", {},
                            [&app] { start_waypoints_as_track_log(app, kProtocolGarminUsb); });
+        window.add_run_toggle(garmin, "Pwr off after wpts wr && log read ", app.run_options.garmin_power_off);
+        window.add_run_toggle(garmin, "USB && comp. mode: Check wpts", app.run_options.usb_check_waypoints);
     }
     QAction* vario = window.add_command(&menu, "Set vario filter (&height analysis)", {}, {});
     vario->setCheckable(true);
@@ -292,7 +294,8 @@ void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
                          [&app] { return vario_limit_text(app); },
                          [&app](const std::string& text) { return set_vario_limit_text(app, text) == 0; });
         vario->setChecked(vario_filter_on(app));
-    });    add_flymaster_commands(window, app, menu);
+    });
+    add_flymaster_commands(window, app, menu);
     add_topnav_commands(window, app, menu);
 }
 

@@ -162,6 +162,14 @@ QAction* MainWindow::add_toggle(QMenu* menu, const QString& text, const char* se
     return action;
 }
 
+QAction* MainWindow::add_run_toggle(QMenu* menu, const QString& text, bool& option) {
+    auto* action = menu->addAction(text);
+    action->setCheckable(true);
+    action->setChecked(option);
+    connect(action, &QAction::toggled, this, [&option](bool on) { option = on; });
+    return action;
+}
+
 void MainWindow::add_quick_button(const QString& text, QAction* action) {
     auto* button = new QPushButton(text);
     connect(button, &QPushButton::clicked, action, &QAction::trigger);

@@ -72,6 +72,8 @@ public:
     // Menu building blocks: a command takes the list selection before it runs.
     QAction* add_command(QMenu* menu, const QString& text, const QKeySequence& keys, std::function<void()> fn);
     QAction* add_toggle(QMenu* menu, const QString& text, const char* setting);
+    // A toggle of an option that lasts for the run only (not a setting).
+    QAction* add_run_toggle(QMenu* menu, const QString& text, bool& option);
     void add_quick_button(const QString& text, QAction* action);
     // The "Save log" button beside the quick-read buttons.
     void add_save_log_button(QAction* action);

@@ -373,17 +373,43 @@ TEST_F(GarminEmulatedTest, IdentificationModeFindsPilotIds) {
     EXPECT_EQ(ui.details.back(), "Comp ID = 123, CIVL ID = 45678");
 }
 
-TEST_F(GarminEmulatedTest, BatchPowerOffSwitchesTheReceiverOff) {
-    sim::GarminConfig config;
-    config.track = sim::track_from_igc(read_flight("marcourt.igc"));
-    start(config);
-    app.batch.emplace();
-    app.batch->power_off = 1;
-    ASSERT_EQ(run(kAccessReadTrackLog, kProtocolGarminSerial, &complete_track_download), 0) << last_error();
-    ASSERT_TRUE(emulator->wait_received(1, 1000).size() > 0);
-    for (int i = 0; i < 100 && !instrument->switched_off(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(instrument->switched_off());
-    EXPECT_EQ(instrument->commands().back(), 8);
+TEST_F(GarminEmulatedTest, PowerOffAfterTheDownloadByBatchSettingOrMenuOption) {
+    struct Case {
+        const char* what;
+        bool batch;
+        bool option;  // the batch PWROFF setting, or the menu option without a batch
+        bool switched_off;
+    };
+    const Case cases[] = {
+        {"batch PWROFF", true, true, true},
+        {"batch without PWROFF ignores the menu option", true, false, false},
+        {"menu option", false, true, true},
+        {"neither", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::GarminConfig config;
+        config.track = sim::track_from_igc(read_flight("marcourt.igc"));
+        start(config);
+        app.batch.reset();
+        if (c.batch) {
+            app.batch.emplace();
+            app.batch->power_off = c.option ? 1 : 0;
+            app.run_options.garmin_power_off = true;
+        } else {
+            app.run_options.garmin_power_off = c.option;
+        }
+        ASSERT_EQ(run(kAccessReadTrackLog, kProtocolGarminSerial, &complete_track_download), 0) << last_error();
+        for (int i = 0; i < 20 && c.switched_off && !instrument->switched_off(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(instrument->switched_off(), c.switched_off);
+        if (c.switched_off) {
+            EXPECT_EQ(instrument->commands().back(), 8);
+        }
+        emulator.reset();
+        app.track = TrackLog{};
+    }
 }
 
 }  // namespace
