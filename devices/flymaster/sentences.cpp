@@ -10,6 +10,7 @@
 #include "core/geodesy/time_base.h"
 #include "core/geodesy/units.h"
 #include "core/model/system_time.h"
+#include "core/model/track_list_fields.h"
 
 namespace zk::flymaster {
 
@@ -53,47 +54,6 @@ bool parse_unsigned_decimal(std::string_view text, double& value) {
         }
     }
     return i == text.size();
-}
-
-bool number_at(std::string_view text, std::size_t& i, int& value) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    const std::size_t first = i;
-    value = 0;
-    while (i < text.size() && is_digit(text[i]) && i - first < 9) value = value * 10 + (text[i++] - '0');
-    if (i == first) return false;
-    while (i < text.size() && text[i] == ' ') ++i;
-    return true;
-}
-
-bool parse_number(std::string_view text, int& value) {
-    std::size_t i = 0;
-    return number_at(text, i, value) && i == text.size();
-}
-
-bool parse_hms(std::string_view text, int& h, int& m, int& s) {
-    std::size_t i = 0;
-    if (!number_at(text, i, h) || i >= text.size() || text[i++] != ':') return false;
-    if (!number_at(text, i, m) || i >= text.size() || text[i++] != ':') return false;
-    if (!number_at(text, i, s) || i != text.size()) return false;
-    return h <= 23 && m <= 59 && s <= 59;
-}
-
-bool parse_date(std::string_view text, SystemTime& date) {
-    if (text.size() != 8 || text[2] != '.' || text[5] != '.') return false;
-    for (const std::size_t i : {0, 1, 3, 4, 6, 7}) {
-        if (!is_digit(text[i])) return false;
-    }
-    const int day = (text[0] - '0') * 10 + (text[1] - '0');
-    const int month = (text[3] - '0') * 10 + (text[4] - '0');
-    const int year = 2000 + (text[6] - '0') * 10 + (text[7] - '0');
-    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-    if (day == 31 && (month == 4 || month == 6 || month == 9 || month == 11)) return false;
-    if (month == 2 && (day >= 30 || (day == 29 && year % 4 != 0))) return false;
-    date = SystemTime{};
-    date.year = static_cast<uint16_t>(year);
-    date.month = static_cast<uint16_t>(month);
-    date.day = static_cast<uint16_t>(day);
-    return true;
 }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -150,19 +110,19 @@ const char* parse_flight_list_line(std::string_view line, FlightListEntry& entry
     const int n = nmea_split(line, fields);
     if (n < 6) return "Too few parameters";
     if (fields[0] != "$PFMLST") return "Bad NMEA identifier";
-    if (!parse_number(fields[1], entry.count)) return "Bad track count parameter";
-    if (!parse_number(fields[2], entry.number)) return "Bad track index parameter";
+    if (!parse_list_number(fields[1], entry.count)) return "Bad track count parameter";
+    if (!parse_list_number(fields[2], entry.number)) return "Bad track index parameter";
     SystemTime date;
-    if (!parse_date(fields[3], date)) return "Bad track date parameter";
+    if (!parse_list_date(fields[3], date)) return "Bad track date parameter";
     int h = 0, m = 0, s = 0;
-    if (!parse_hms(fields[4], h, m, s)) return "Bad track time parameter";
+    if (!parse_list_time(fields[4], h, m, s)) return "Bad track time parameter";
     date.hour = static_cast<uint16_t>(h);
     date.minute = static_cast<uint16_t>(m);
     date.second = static_cast<uint16_t>(s);
     entry.start = timestamp_from_date(date);
     entry.duration = 0;
     if (entry.number < 100) {
-        if (!parse_hms(fields[5], h, m, s)) return "Bad track duration parameter";
+        if (!parse_list_time(fields[5], h, m, s)) return "Bad track duration parameter";
         entry.duration = static_cast<uint32_t>(h * 3600 + m * 60 + s);
     }
     return nullptr;
@@ -186,7 +146,7 @@ int parse_waypoint_line(std::string_view rest, WaypointLine& waypoint) {
     if (ns == "S") waypoint.latitude = -waypoint.latitude;
     if (ew == "W") waypoint.longitude = -waypoint.longitude;
     int type = 0;
-    waypoint.airfield = f.size() >= 8 && parse_number(collapse_blanks(f[7]), type) && type == 1;
+    waypoint.airfield = f.size() >= 8 && parse_list_number(collapse_blanks(f[7]), type) && type == 1;
     return 0;
 }
 

@@ -21,11 +21,4 @@ struct TrackListEntry {
 // track list"). The duration is checked only for numbers below 100.
 const char* parse_track_list_line(std::string_view line, TrackListEntry& entry);
 
-// "dd.mm.yy" (year 2000 + yy, real calendar days); false when invalid.
-bool parse_list_date(std::string_view text, SystemTime& date);
-// "hh:mm:ss", blanks allowed around each number; false when invalid.
-bool parse_list_time(std::string_view text, int& hours, int& minutes, int& seconds);
-// A decimal number with blanks allowed around it; false when none.
-bool parse_list_number(std::string_view text, int& value);
-
 }  // namespace zk::flytec
