@@ -211,7 +211,18 @@ void Emulator::send(std::span<const uint8_t> bytes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(stall_ms_, 0)));
     }
     std::vector<uint8_t> out = std::exchange(noise_, {});
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    std::size_t taken = 0;
+    while (!noise_at_.empty() && noise_at_.begin()->first < instrument_bytes_ + bytes.size()) {
+        const auto burst = noise_at_.begin();
+        const std::size_t at = std::max(burst->first, instrument_bytes_) - instrument_bytes_;
+        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(taken),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        out.insert(out.end(), burst->second.begin(), burst->second.end());
+        taken = at;
+        noise_at_.erase(burst);
+    }
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(taken), bytes.end());
+    instrument_bytes_ += bytes.size();
     std::span<const uint8_t> part(out);
     if (hang_up_budget_ >= 0) {
         const auto keep = std::min<std::size_t>(part.size(), static_cast<std::size_t>(hang_up_budget_));
@@ -246,6 +257,11 @@ void Emulator::send_nmea(std::string_view body) {
 void Emulator::inject_noise(std::vector<uint8_t> bytes) {
     const std::lock_guard lock(out_mutex_);
     noise_.insert(noise_.end(), bytes.begin(), bytes.end());
+}
+
+void Emulator::inject_noise_at(std::size_t offset, std::vector<uint8_t> bytes) {
+    const std::lock_guard lock(out_mutex_);
+    noise_at_.emplace(offset, std::move(bytes));
 }
 
 void Emulator::corrupt_next_checksum() {

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -89,6 +90,9 @@ public:
 
     // Faults; each is used once, on the next output.
     void inject_noise(std::vector<uint8_t> bytes);  // sent before the next output
+    // Sent in the middle of the output, once the instrument's own bytes (noise
+    // not counted) reach offset; any number may wait, each is used once.
+    void inject_noise_at(std::size_t offset, std::vector<uint8_t> bytes);
     void corrupt_next_checksum();                    // the next send_nmea gets a wrong checksum
     void stall_next(int ms);                         // the next output waits ms first
     void hang_up_after(std::size_t bytes);           // the line drops after this many more bytes
@@ -116,6 +120,8 @@ private:
 
     mutable std::mutex out_mutex_;  // one output at a time; guards the faults
     std::vector<uint8_t> noise_;
+    std::multimap<std::size_t, std::vector<uint8_t>> noise_at_;  // by offset
+    std::size_t instrument_bytes_ = 0;  // the instrument's own bytes so far
     bool corrupt_checksum_ = false;
     int stall_ms_ = 0;
     long long hang_up_budget_ = -1;  // bytes left before the hang-up, -1 = none

@@ -42,6 +42,16 @@ std::vector<std::string_view> split(std::string_view text) {
     }
 }
 
+// The PMTK182 sub-command of a command ("$PMTK182,4*21" gives "4"). The
+// logger acknowledges every command alike, so a late acknowledge of the
+// previous command must not pass for the answer to this one.
+std::string sub_command(std::string_view command) {
+    constexpr std::string_view kHead = "$PMTK182,";
+    if (command.substr(0, kHead.size()) != kHead) return {};
+    command.remove_prefix(kHead.size());
+    return std::string(command.substr(0, command.find_first_of(",*")));
+}
+
 bool parse_hex(std::string_view text, unsigned long& value) {
     if (text.empty() || text.size() > 8) return false;
     unsigned long v = 0;
@@ -142,7 +152,8 @@ void MtkLink::take_sentence(const std::string& text) {
     } else if (f[0] == "PMTK182" && f.size() >= 4 && f[1] == "3" && f[2] == "8") {
         if (!parse_hex(f[3], used_)) return;
         got = Answer::MemoryUsed;
-    } else if (f[0] == "PMTK001" && f.size() >= 3 && f[1] == "182" && f.back() == "3") {
+    } else if (f[0] == "PMTK001" && f.size() >= 3 && f[1] == "182" && f.back() == "3" &&
+               (f.size() < 4 || f[2] == done_for_)) {
         got = Answer::Done;
     } else if (f[0] == "PMTK182" && f.size() >= 4 && f[1] == "8") {
         unsigned long offset = 0;
@@ -189,6 +200,7 @@ WaitResult MtkLink::ask(std::string_view command, Answer expect, int wait_ms, bo
     {
         std::lock_guard lock(mutex_);
         expect_ = expect;
+        done_for_ = sub_command(command);
         arrived_ = false;
     }
     write_failed = serial_write_text(job_, command) != 0;
@@ -363,6 +375,7 @@ int MtkLink::erase() {
     {
         std::lock_guard lock(mutex_);
         expect_ = Answer::Done;
+        done_for_ = sub_command(kEraseCommand);
         arrived_ = false;
     }
     if (serial_write_text(job_, kEraseCommand) != 0) {

@@ -55,6 +55,7 @@ private:
     bool stop_ = false;
     bool read_failed_ = false;
     Answer expect_ = Answer::None;
+    std::string done_for_;  // the PMTK182 sub-command a Done answer must acknowledge
     bool arrived_ = false;  // the automatic-reset event
 
     // What the reader found.

@@ -127,6 +127,33 @@ TEST(MtkEmulated, ABadChecksumIsAskedAgain) {
     EXPECT_NE(job.app.debug.contents().find("Bad checksum\r\n"), std::string::npos);
 }
 
+// A logger whose answer to "logging on" is lost: the acknowledge of the last
+// memory read comes late, then the line drops. That acknowledge is not the one
+// the program waits for.
+class LateAcknowledgeLogger : public sim::LineInstrument {
+public:
+    explicit LateAcknowledgeLogger(sim::MtkConfig config) : logger_(std::move(config)) {}
+    void on_line(sim::Emulator& link, std::string_view line) override {
+        if (line.rfind("$PMTK182,4*", 0) == 0) {
+            link.send_nmea("PMTK001,182,7,3");
+            link.hang_up_after(0);
+            return;
+        }
+        logger_.on_line(link, line);
+    }
+
+private:
+    sim::MtkInstrument logger_;
+};
+
+TEST(MtkEmulated, OnlyItsOwnAcknowledgeConfirmsACommand) {
+    EmulatedJob job;
+    job.start(std::make_unique<LateAcknowledgeLogger>(config_with("marcourt.igc")));
+    EXPECT_EQ(job.run(kAccessReadTrackLog, kProtocolMtk, 115200, &complete_track_download), -1);
+    EXPECT_EQ(job.last_error(), "Turn on logging: COM port read error");
+    EXPECT_TRUE(job.app.track.points.empty());
+}
+
 TEST(MtkEmulated, GpsbabelReadsTheSameTrackFromTheLoggerAndFromItsImage) {
     if (!test::program_available("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
     EmulatedJob job;

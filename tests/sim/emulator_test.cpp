@@ -169,6 +169,17 @@ TEST_F(EmulatorTest, FaultsAreUsedOnceEach) {
     emulator->send_line("OK");
     EXPECT_EQ(t.read(7, 1000), std::string("\xFF\x00\x55OK\r\n", 7));
 
+    // Noise at an offset of the instrument's own bytes goes out in the middle
+    // of an output, or before the output that starts there; noise itself does
+    // not move the offsets ("OK\r\n" above took 0-3).
+    emulator->inject_noise_at(5, {0xAA});
+    emulator->inject_noise_at(8, {0xBB, 0xCC});
+    emulator->inject_noise_at(13, {0xDD});
+    emulator->send("0123");  // 4-7
+    emulator->send("4567");  // 8-11
+    emulator->send("89");    // 12-13
+    EXPECT_EQ(t.read(14, 1000), std::string("0\xAA" "123\xBB\xCC" "45678\xDD" "9", 14));
+
     // A corrupted checksum, then a good one again.
     const std::string good = nmea_sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
     EXPECT_EQ(good, "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n");
@@ -200,7 +211,7 @@ TEST_F(EmulatorTest, FaultsAreUsedOnceEach) {
     EXPECT_EQ(t.read(10, 2000, &dropped), "01234");
     EXPECT_TRUE(dropped);
     EXPECT_TRUE(emulator->hung_up());
-    EXPECT_EQ(emulator->bytes_sent(), 7U + 2 * good.size() + 2 + 5);
+    EXPECT_EQ(emulator->bytes_sent(), 7U + 14 + 2 * good.size() + 2 + 5);
 }
 
 TEST(InstrumentRegistry, KnowsEchoAndRefusesUnknownNames) {
