@@ -59,7 +59,10 @@ void LineInstrument::on_bytes(Emulator& link, std::span<const uint8_t> bytes) {
 }
 
 Emulator::Emulator(std::unique_ptr<Instrument> instrument, std::string link_path, EmulatorOptions options)
-    : instrument_(std::move(instrument)), link_path_(std::move(link_path)), baud_(options.baud) {}
+    : instrument_(std::move(instrument)),
+      link_path_(std::move(link_path)),
+      baud_(options.baud),
+      pace_input_(options.pace_input) {}
 
 Emulator::~Emulator() { stop(); }
 
@@ -124,6 +127,7 @@ void Emulator::run() {
     instrument_->on_start(*this);
     std::vector<uint8_t> buffer(4096);
     std::optional<Clock::time_point> hang_up_seen;
+    Clock::time_point input_free{};  // when the program's previous bytes are through
     while (!stopping_) {
         if (hung_up_) {
             // Let the program take what is already on the line (at most 1 s), then
@@ -149,6 +153,15 @@ void Emulator::run() {
             const ssize_t n = ::read(master_, buffer.data(), buffer.size());
             if (n > 0) {
                 const std::span<const uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
+                const int baud = pace_input_ ? pacing_baud() : 0;
+                if (baud > 0) {
+                    input_free = std::max(Clock::now(), input_free) +
+                                 std::chrono::microseconds(static_cast<long long>(n) * 10'000'000LL / baud);
+                    for (auto now = Clock::now(); now < input_free && !stopping_; now = Clock::now()) {
+                        std::this_thread::sleep_for(std::min<Clock::duration>(input_free - now,
+                                                                              std::chrono::milliseconds(kPollMs)));
+                    }
+                }
                 {
                     const std::lock_guard lock(in_mutex_);
                     received_.insert(received_.end(), bytes.begin(), bytes.end());

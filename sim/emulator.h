@@ -57,6 +57,11 @@ struct EmulatorOptions {
     // Pacing of the output: 0 = as fast as the terminal takes it; > 0 = this
     // line speed; -1 = the speed the program set on the line (follows changes).
     int baud = 0;
+    // With pacing: the program's bytes reach the instrument no sooner than
+    // their time on the line, counted from when the emulator takes them (and
+    // after the program's previous bytes), as a request and its answer take
+    // turns on a real line. Off by default: most tests want quick commands.
+    bool pace_input = false;
 };
 
 class Emulator {
@@ -115,6 +120,7 @@ private:
     std::string slave_path_;
     std::string error_;
     std::atomic<int> baud_;
+    const bool pace_input_;
     std::atomic<int> master_{-1};
     std::atomic<int> slave_{-1};  // kept open so the line survives the program closing it
 

@@ -159,6 +159,21 @@ TEST_F(EmulatorTest, PacesAtTheLineSpeed) {
     EXPECT_EQ(t.read(120, 2000).size(), 120U);
 }
 
+TEST_F(EmulatorTest, PacesTheProgramsBytesWhenAsked) {
+    // Two writes of 48 bytes at 9600 baud, one after the other on the line:
+    // the instrument has them all no sooner than 100 ms after the first.
+    start(std::make_unique<Silent>(), EmulatorOptions{9600, true});
+    Terminal t(link);
+    ASSERT_TRUE(t.ok());
+    const auto begin = Clock::now();
+    t.write(std::string(48, 'a'));
+    t.write(std::string(48, 'b'));
+    EXPECT_EQ(emulator->wait_received(96, 3000).size(), 96U);
+    const auto elapsed = Clock::now() - begin;
+    EXPECT_GE(elapsed, 95ms);
+    EXPECT_LT(elapsed, 2s);
+}
+
 TEST_F(EmulatorTest, FaultsAreUsedOnceEach) {
     start(std::make_unique<Silent>());
     Terminal t(link);
