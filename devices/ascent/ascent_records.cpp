@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/geodesy/globe.h"
 #include "core/geodesy/time_base.h"
 #include "core/model/system_time.h"
 
@@ -85,6 +86,7 @@ const char* decode_track_log(std::span<const uint8_t> data, std::vector<TrackPoi
                 p.latitude = coordinate(be16(data, at + 1), be16(data, at + 3), (type & 1) != 0);
                 p.longitude = coordinate(be16(data, at + 5), be16(data, at + 7), (type & 2) == 0);
                 p.gps_altitude = static_cast<int16_t>(be16(data, at + 9)) * 10;
+                if (!position_on_globe(p.latitude, p.longitude)) return "Bad position in location record";
                 points.push_back(p);
             }
             at += kLocationRecord;

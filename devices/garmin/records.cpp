@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/geodesy/globe.h"
+
 namespace zk::garmin {
 
 namespace {
@@ -262,6 +264,21 @@ std::vector<uint8_t> encode_waypoint(uint16_t type, const Waypoint& w) {
         std::memcpy(d.data() + comment_at, comment.data(), 40);
     }
     return d;
+}
+
+bool keep_track_point(std::vector<TrackPoint>& points, TrackPoint point, bool& pending_segment) {
+    if (!position_on_globe(point.latitude, point.longitude)) {
+        pending_segment = pending_segment || point.segment_start();
+        return false;
+    }
+    if (points.empty()) {
+        point.flags = kSegmentStart;
+    } else if (pending_segment) {
+        point.flags |= kSegmentStart;
+    }
+    pending_segment = false;
+    points.push_back(point);
+    return true;
 }
 
 }  // namespace zk::garmin

@@ -18,6 +18,12 @@ namespace zk::garmin {
 // new-track byte; the caller forces it on the first point of a download.
 bool decode_track_point(uint16_t type, std::span<const uint8_t> data, TrackPoint& point);
 
+// Adds a decoded point to a track download. A point off the globe (a
+// receiver's "no position", latitude 0x7FFFFFFF) is left out, and its
+// new-track mark passes to the next point kept; the first point kept starts
+// a segment. False when the point was left out.
+bool keep_track_point(std::vector<TrackPoint>& points, TrackPoint point, bool& pending_segment);
+
 // A track point of D300 (13 bytes), D301 (21) or D302 (25) for a track upload:
 // the position, every other byte 0.
 std::vector<uint8_t> encode_upload_point(uint16_t type, int32_t latitude, int32_t longitude);

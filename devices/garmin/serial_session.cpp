@@ -250,6 +250,7 @@ int SerialSession::download_track_log(std::vector<TrackPoint>& points) {
     points.reserve(static_cast<std::size_t>(count));
 
     App& app = *job_.app;
+    bool pending_segment = false;
     for (int i = 1; i <= count; ++i) {
         got = receive_packet(kPacketWaitMs);
         if (got == -3) {
@@ -267,9 +268,7 @@ int SerialSession::download_track_log(std::vector<TrackPoint>& points) {
                 points.clear();
                 return fail_transfer("E206 Packet type/length mismatch", caption);
             }
-            if (points.empty()) point.flags = kSegmentStart;
-            points.push_back(point);
-            relay_position(app, point);
+            if (keep_track_point(points, point, pending_segment)) relay_position(app, points.back());
             send_ack(kPidTrkData);
         } else if (packet_.id == kPidTrkHdr) {
             if (protocols_.track == 300) {

@@ -276,6 +276,7 @@ int UsbSession::download_track_log(std::vector<TrackPoint>& points) {
     const int count = packet_.word(0);
     points.reserve(static_cast<std::size_t>(count));
     App& app = *job_.app;
+    bool pending_segment = false;
     for (int i = 1; i <= count; ++i) {
         if (job_.aborted()) {
             write_packet(kUsbProtocolLayer, kUsbStartSession, {});
@@ -291,9 +292,7 @@ int UsbSession::download_track_log(std::vector<TrackPoint>& points) {
                 points.clear();
                 return fail("E224 Packet type/length mismatch", caption);
             }
-            if (points.empty()) point.flags = kSegmentStart;
-            points.push_back(point);
-            relay_position(app, point);
+            if (keep_track_point(points, point, pending_segment)) relay_position(app, points.back());
         } else if (packet_.id == kPidTrkHdr) {
             if (protocols_.track == 300) return points.clear(), fail("E225 Packet type/protocol mismatch", caption);
         } else {

@@ -45,6 +45,7 @@ TEST(AscentRecords, TrackLogStream) {
         {join({header, {0xFE, 10, 20}}), "Truncated time record"},
         {join({header, time, {0xF8, 1, 2}}), "Truncated location record"},
         {join({header, time, {0x77}}), "Bad Log data record type"},
+        {join({header, time, {0xF8, 0xFF, 0xFF, 0, 0, 0x02, 0x26, 0, 0, 0, 0, 0, 0}}), "Bad position in location record"},
     };
     for (const Case& c : cases) {
         points.clear();

@@ -155,6 +155,24 @@ TEST_F(GarminEmulatedTest, SegmentStartsAndAnEmptyLog) {
     EXPECT_TRUE(app.track.points.empty());
 }
 
+TEST_F(GarminEmulatedTest, PointsWithoutAPositionAreLeftOutAndPassOnTheirNewTrackMark) {
+    std::vector<TrackPoint> track = sim::track_from_igc(read_flight("lunch-break.igc"));
+    track.resize(40);
+    track[0].latitude = 0x7FFFFFFF;  // the receiver's "no position"
+    track[30].latitude = 0x7FFFFFFF;
+    track[30].flags = kSegmentStart;
+    sim::GarminConfig config;
+    config.track = track;
+    start(config);
+    ASSERT_EQ(run(kAccessReadTrackLog, kProtocolGarminSerial, &complete_track_download), 0) << last_error();
+    ASSERT_EQ(app.track.points.size(), 38U);
+    EXPECT_EQ(app.track.points[0].time, track[1].time);
+    EXPECT_EQ(app.track.points[0].flags, kSegmentStart);
+    EXPECT_EQ(app.track.points[29].time, track[31].time);
+    EXPECT_EQ(app.track.points[29].flags, kSegmentStart);
+    EXPECT_EQ(app.track.points[28].flags, 0);
+}
+
 TEST_F(GarminEmulatedTest, WaypointsOfSeveralTypes) {
     for (const uint16_t type : {100, 103, 108, 109, 110, 151, 155}) {
         SCOPED_TRACE(type);
