@@ -2,7 +2,9 @@
 // flights and our own writers, so that nothing is copied into the repository:
 //   zk_fuzz_make_seeds <corpus folder> <flight.igc>...
 // Each target's seeds go to <corpus folder>/<target>/.
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +21,12 @@
 #include "formats/kml/kml_file.h"
 #include "formats/tracks/track_writers.h"
 #include "formats/waypoints/waypoint_writers.h"
+#include "sim/ascent/ascent_instrument.h"
+#include "sim/flymaster/flymaster_instrument.h"
+#include "sim/igc_degree_fixes.h"
+#include "sim/igc_fixes.h"
+#include "sim/mtk/mtk_image.h"
+#include "sim/served_flight.h"
 
 namespace {
 
@@ -88,6 +96,47 @@ std::string magellan_of(const std::vector<zk::TrackPoint>& points) {
 
 }  // namespace
 
+// What the emulated instruments send for the start of a flight, behind the
+// byte that picks the decoder in the instruments target.
+void put_instrument_seeds(const fs::path& root, const std::string& name, const std::string& igc) {
+    const auto with_selector = [](uint8_t selector, const auto& bytes) {
+        std::string out(1, static_cast<char>(selector));
+        out.append(bytes.begin(), bytes.end());
+        return out.substr(0, 60000);
+    };
+    std::vector<zk::sim::DegreeFix> degrees = zk::sim::igc_degree_fixes(igc);
+    if (degrees.size() > 60) degrees.resize(60);
+    put(root, "instruments", name + "-ascent", with_selector(0, zk::sim::ascent_track_log({1, degrees}, 1)));
+    std::vector<zk::sim::IgcFix> fixes = zk::sim::igc_fixes(igc);
+    if (fixes.size() > 60) fixes.resize(60);
+    std::string blocks;
+    for (const std::string& block : zk::sim::flymaster_flight_blocks(zk::sim::FlymasterConfig{}, fixes)) blocks += block;
+    put(root, "instruments", name + "-flymaster", with_selector(2, blocks));
+    std::vector<zk::sim::ServedFix> served = zk::sim::fixes_from_igc(igc);
+    if (served.size() > 60) served.resize(60);
+    const zk::sim::MtkImage image = zk::sim::make_mtk_image(served);
+    put(root, "instruments", name + "-mtk",
+        with_selector(4, std::span<const uint8_t>(image.bytes.data(), std::min<std::size_t>(image.used + 64, 4096))));
+}
+
+// Small hand-written samples of the text inputs without a writer of ours.
+void put_text_seeds(const fs::path& root) {
+    put(root, "openair", "zones.txt",
+        "* sample\r\nAC D\r\nAN VALLEY CTR\r\nAL GND\r\nAH 4500ft MSL\r\nDP 46:30:00 N 007:10:00 E\r\n"
+        "DP 46:35:00 N 007:20:00 E\r\nDP 46:28:00 N 007:25:00 E\r\nV X=46:31:00 N 007:18:00 E\r\nV D=-\r\n"
+        "DA 5,270,90\r\nDB 46:29:00 N 007:16:00 E,46:33:00 N 007:20:00 E\r\n"
+        "AC R\r\nAN ROUND\r\nAY TMZ\r\nAF 123.450\r\nAL FL65\r\nAH FL95\r\nV X=46.5 N 7.5 E\r\nDC 2.5\r\n");
+    put(root, "pilot_list", "fs.fsdb",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Fs version=\"3.4\">\r\n<FsCompetition id=\"1\">\r\n"
+        "<FsParticipants>\r\n<FsParticipant id=\"12\" name=\"Anna Alp\" CIVLID=\"4711\"/>\r\n"
+        "<FsParticipant id=\"7\" name=\"Carl\"><FsCivlPilot id=\"99\"/></FsParticipant>\r\n"
+        "</FsParticipants>\r\n</FsCompetition>\r\n</Fs>\r\n");
+    put(root, "pilot_list", "list.csv", "12;Anna Alp;4711\r\n7;Carl;\r\n");
+    put(root, "server_command", "download", "$Zentrak /gps=flymaster /com=3");
+    put(root, "server_command", "choice", "$Zentrak /track=2");
+    put(root, "server_command", "abort", "$Zentrak /abort=1 /com=1 /gps=garminusb");
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <corpus folder> <flight.igc>...\n", argv[0]);
@@ -144,7 +193,9 @@ int main(int argc, char** argv) {
         put(root, "waypoints", name + ".gpx", zk::format_gpx_waypoints(waypoints, now));
         put(root, "waypoints", name + ".kml", zk::format_kml_waypoints(waypoints));
         put(root, "waypoints", name + ".mps", zk::format_mps_file({}, waypoints));
+        put_instrument_seeds(root, name, text.str());
     }
+    put_text_seeds(root);
     const char* const lines[] = {"/GPS=IQCOMPEO /COM=3 /IGC_LOG=/tmp/ /TRACK=0 /EXIT /WIN=0",
                                  "/WIN=0 /LOGFILE=flight.igc", "/CHKKML=flight.kml /WIN=0",
                                  "/PILOT=\"Jo Bloggs\" /GPS=FLYMASTER /TIMEOUT=2", "flight.igc"};

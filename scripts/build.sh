@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree.
 #   scripts/build.sh            release build in build/
-#   scripts/build.sh asan       clang with address and undefined sanitizers in build-asan/
+#   scripts/build.sh asan       clang with address and undefined sanitizers in build-asan/,
+#                               with coverage for libFuzzer, so it also builds the fuzz targets
 # Further arguments name the targets to build (default: everything).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +20,7 @@ case "$kind" in
     dir="$root/build-asan"
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DZK_SANITIZE=ON -DZK_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null ;;
+      -DZK_SANITIZE=ON -DZK_FUZZ=ON -DZK_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 targets=()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets of fuzz/ (clang, address and undefined sanitizers).
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]      default: all targets, 600 s each
-# Builds build-fuzz/, writes the seed corpora from ../shared/flights and our own
-# writers, then fuzzes each target for SECONDS. Exits 1 on any finding; the
+# Builds build-fuzz/ (optimised, for long runs), writes the seed corpora from
+# ../shared/flights, our own writers and the emulators, then fuzzes each target
+# for SECONDS. With ZK_FUZZ_BUILD=<dir> an already configured tree with the
+# fuzz targets is used instead (the test run passes build-asan/, which has
+# them, so that CI compiles no third tree). Exits 1 on any finding; the
 # input that failed is left as build-fuzz/findings/<target>/crash-* (or leak-,
 # timeout-, oom-) for a regression case.
 set -euo pipefail
@@ -10,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-all}
 seconds=${2:-600}
 jobs=${ZK_JOBS:-$(nproc)}
-dir="$root/build-fuzz"
+dir=${ZK_FUZZ_BUILD:-$root/build-fuzz}
 shared=${ZK_SHARED_DIR:-$root/../shared}
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ is not installed (apt-get install clang)" >&2
@@ -18,9 +21,11 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZK_FUZZ=ON \
-  -DZK_BUILD_SHELL=OFF -DZK_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+if [ -z "${ZK_FUZZ_BUILD:-}" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZK_FUZZ=ON \
+    -DZK_BUILD_SHELL=OFF -DZK_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+fi
 if [ "$target" = all ]; then
   cmake --build "$dir" -j "$jobs" --target zk_fuzz_all
   targets=$(sed -n 's/^zk_fuzz_target(\([a-z_0-9]*\).*/\1/p' "$root/fuzz/CMakeLists.txt")
