@@ -47,8 +47,8 @@ struct JobState {
     // application floor) or by a test; null means no instrument is known.
     const DispatchTable* table = nullptr;
 
-    std::thread worker;
-    void (*abort_hook)(DeviceJob&) = nullptr;  // set by the dispatcher: raises a job's abort flag  // the thread of the last job started (joined before the next)
+    std::thread worker;  // the thread of the last job started (joined before the next)
+    void (*abort_hook)(DeviceJob&) = nullptr;  // set by the dispatcher: raises a job's abort flag
 };
 
 // The last member of the application object: being destroyed first, it stops
