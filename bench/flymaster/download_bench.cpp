@@ -1,8 +1,9 @@
-// Download of a 5-hour flight logged at 1 Hz from the emulated Flymaster, its
-// output paced at 57600 baud, against the physical minimum: every byte the
-// instrument sends at 10 bits per byte, plus the protocol's fixed pauses
-// (200 ms after the product data, 2000 ms of silence closing the flight list).
-// The block acknowledges are the program's share of the difference.
+// Download of a 5-hour flight logged at 1 Hz from the emulated Flymaster, both
+// directions paced at 57600 baud, against the physical minimum: every byte on
+// the line at 10 bits per byte (the instrument waits for each block's
+// acknowledge, so the program's bytes count too), plus the protocol's fixed
+// pauses (200 ms after the product data, 2000 ms of silence closing the
+// flight list).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -52,6 +53,7 @@ void BM_FlymasterDownloadFiveHours(benchmark::State& state) {
         config.flights.push_back(synthetic_flight(5 * 3600));
         zk::sim::EmulatorOptions options;
         options.baud = kBaud;
+        options.pace_input = true;
         zk::sim::Emulator emulator(std::make_unique<zk::sim::FlymasterInstrument>(std::move(config)),
                                    (dir / "link").string(), options);
         if (emulator.start() != 0) {
@@ -77,7 +79,7 @@ void BM_FlymasterDownloadFiveHours(benchmark::State& state) {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         points = app.track.points.size();
-        minimum = static_cast<double>(emulator.bytes_sent()) * 10.0 / kBaud + kFixedPauses;
+        minimum = static_cast<double>(emulator.bytes_sent() + emulator.received().size()) * 10.0 / kBaud + kFixedPauses;
         emulator.stop();
     }
     state.counters["points"] = static_cast<double>(points);

@@ -1,8 +1,8 @@
-// Download of a 10000-point D301 track log from the emulated receiver, its
-// output paced at 9600 baud, against the physical minimum: every byte the
-// receiver sends at 10 bits per byte. The program's acknowledges cross the
-// pseudo-terminal unpaced; a real line would carry them too, so a second
-// minimum counts both directions.
+// Download of a 10000-point D301 track log from the emulated receiver, both
+// directions paced at 9600 baud, against the physical minimum: every byte the
+// receiver sends at 10 bits per byte ("ratio"), and, since the receiver waits
+// for each acknowledge before its next packet, every byte on the line in
+// either direction ("ratio_both_ways").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -52,6 +52,7 @@ void BM_GarminD301Download(benchmark::State& state) {
         config.track = synthetic_track();
         zk::sim::EmulatorOptions options;
         options.baud = kBaud;
+        options.pace_input = true;
         zk::sim::Emulator emulator(std::make_unique<zk::sim::GarminInstrument>(std::move(config)),
                                    (dir / "link").string(), options);
         if (emulator.start() != 0) {

@@ -70,6 +70,7 @@ void run_family(benchmark::State& state, const Family& family) {
     for (auto _ : state) {
         zk::sim::EmulatorOptions options;
         options.baud = family.baud;
+        options.pace_input = true;  // the program's requests take their turn on the line too
         zk::sim::Emulator emulator(family.make(flight), (dir / "link").string(), options);
         if (emulator.start() != 0) {
             state.SkipWithError(emulator.error().c_str());
