@@ -106,6 +106,7 @@ void put_instrument_seeds(const fs::path& root, const std::string& name, const s
     };
     std::vector<zk::sim::DegreeFix> degrees = zk::sim::igc_degree_fixes(igc);
     if (degrees.size() > 60) degrees.resize(60);
+    put(root, "instruments", name + "-igc", with_selector(10, igc.substr(0, 8000)));
     put(root, "instruments", name + "-ascent", with_selector(0, zk::sim::ascent_track_log({1, degrees}, 1)));
     std::vector<zk::sim::IgcFix> fixes = zk::sim::igc_fixes(igc);
     if (fixes.size() > 60) fixes.resize(60);
