@@ -16,7 +16,7 @@ struct DegreeFix {
     int gnss_altitude = 0;      // metres
 };
 
-// The B records in order; days roll over when the time of day goes back by an hour or more.
+// The B records in order, as igc_fixes reads them, in degrees.
 std::vector<DegreeFix> igc_degree_fixes(std::string_view igc);
 
 }  // namespace zk::sim

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/geodesy/globe.h"
 #include "core/geodesy/time_base.h"
 #include "core/model/system_time.h"
 
@@ -26,6 +25,14 @@ uint32_t timestamp(int year, int month, int day, int hour, int minute, int secon
     t.minute = static_cast<uint16_t>(minute);
     t.second = static_cast<uint16_t>(second);
     return timestamp_from_date(t);
+}
+
+// A location field (degrees and minutes as DDDMM, ten-thousandths of a
+// minute) that names a real angle of at most limit degrees.
+bool field_in_range(int degrees_minutes, int ten_thousandths, int limit) {
+    if (degrees_minutes % 100 >= 60 || ten_thousandths >= 10000) return false;
+    const int degrees = degrees_minutes / 100;
+    return degrees < limit || (degrees == limit && degrees_minutes % 100 == 0 && ten_thousandths == 0);
 }
 
 }  // namespace
@@ -83,10 +90,13 @@ const char* decode_track_log(std::span<const uint8_t> data, std::vector<TrackPoi
                 TrackPoint p;
                 p.flags = points.empty() ? kSegmentStart : 0;
                 p.time = time++;
+                if (!field_in_range(be16(data, at + 1), be16(data, at + 3), 90) ||
+                    !field_in_range(be16(data, at + 5), be16(data, at + 7), 180)) {
+                    return "Bad position in location record";
+                }
                 p.latitude = coordinate(be16(data, at + 1), be16(data, at + 3), (type & 1) != 0);
                 p.longitude = coordinate(be16(data, at + 5), be16(data, at + 7), (type & 2) == 0);
                 p.gps_altitude = static_cast<int16_t>(be16(data, at + 9)) * 10;
-                if (!position_on_globe(p.latitude, p.longitude)) return "Bad position in location record";
                 points.push_back(p);
             }
             at += kLocationRecord;

@@ -46,6 +46,7 @@ TEST(AscentRecords, TrackLogStream) {
         {join({header, time, {0xF8, 1, 2}}), "Truncated location record"},
         {join({header, time, {0x77}}), "Bad Log data record type"},
         {join({header, time, {0xF8, 0xFF, 0xFF, 0, 0, 0x02, 0x26, 0, 0, 0, 0, 0, 0}}), "Bad position in location record"},
+        {join({header, time, {0xF8, 0x12, 0x34, 0, 0, 0x02, 0x26, 0, 0, 0, 0, 0, 0}}), "Bad position in location record"},
     };
     for (const Case& c : cases) {
         points.clear();
