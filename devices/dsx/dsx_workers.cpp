@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/app/app.h"
-#include "core/app/boxes.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/igc_text_download.h"
 #include "core/model/track_list_text.h"
 #include "devices/dsx/dsx_link.h"
 #include "devices/dsx/register.h"
@@ -53,19 +53,7 @@ int read_track_log_worker(DeviceJob& job) {
     std::vector<TrackPoint> points;
     const int result = link.download_flight(link.flights()[static_cast<std::size_t>(chosen)], points, raw);
     if (result < 0) return -1;
-
-    App& app = *job.app;
-    job.count = static_cast<int32_t>(points.size());
-    job.data.points = std::move(points);
-    job.result_source_kind = SourceKind::Dsx;
-    job.result_has_pressure_altitude = 1;
-    job.result_utc_times = 1;  // IGC fixes are UTC
-    job.result_trusted_download = result == 1 ? 1 : 0;
-    if (job.remote == nullptr) {
-        app.track.raw_igc = std::move(raw);
-        if (result == 0) info_box(app, "No G-records found", "Read GPS track log");
-    }
-    return result;
+    return finish_igc_text_download(job, std::move(points), std::move(raw), result, SourceKind::Dsx);
 }
 
 namespace {

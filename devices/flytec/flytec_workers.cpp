@@ -1,8 +1,8 @@
 #include <utility>
 
 #include "core/app/app.h"
-#include "core/app/boxes.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/igc_text_download.h"
 #include "core/jobs/track_choice.h"
 #include "core/relay/relay.h"
 #include "core/settings/competition_flags.h"
@@ -43,18 +43,7 @@ int read_track_log_worker(DeviceJob& job) {
     std::vector<TrackPoint> points;
     const int result = link.download_flights(direct_mode, points, raw);
     if (result < 0) return -1;
-
-    job.count = static_cast<int32_t>(points.size());
-    job.data.points = std::move(points);
-    job.result_source_kind = SourceKind::Flytec;
-    job.result_has_pressure_altitude = 1;
-    job.result_utc_times = 1;  // IGC fixes are UTC
-    job.result_trusted_download = result == 1 ? 1 : 0;
-    if (job.remote == nullptr) {
-        app.track.raw_igc = std::move(raw);
-        if (result == 0) info_box(app, "No G-records found", "Read GPS track log");
-    }
-    return result;
+    return finish_igc_text_download(job, std::move(points), std::move(raw), result, SourceKind::Flytec);
 }
 
 int read_waypoints_worker(DeviceJob& job) {

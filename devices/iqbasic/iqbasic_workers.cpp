@@ -1,8 +1,8 @@
 #include <utility>
 
 #include "core/app/app.h"
-#include "core/app/boxes.h"
 #include "core/jobs/dispatch.h"
+#include "core/jobs/igc_text_download.h"
 #include "core/jobs/track_choice.h"
 #include "devices/iqbasic/iqbasic_link.h"
 #include "devices/iqbasic/register.h"
@@ -19,19 +19,7 @@ int read_track_log_worker(DeviceJob& job) {
     std::vector<TrackPoint> points;
     const int result = link.download_flights(points, raw);
     if (result < 0) return -1;
-
-    App& app = *job.app;
-    job.count = static_cast<int32_t>(points.size());
-    job.data.points = std::move(points);
-    job.result_source_kind = SourceKind::IqBasic;
-    job.result_has_pressure_altitude = 1;
-    job.result_utc_times = 1;  // IGC fixes are UTC
-    job.result_trusted_download = result == 1 ? 1 : 0;
-    if (job.remote == nullptr) {
-        app.track.raw_igc = std::move(raw);
-        if (result == 0) info_box(app, "No G-records found", "Read GPS track log");
-    }
-    return result;
+    return finish_igc_text_download(job, std::move(points), std::move(raw), result, SourceKind::IqBasic);
 }
 
 int read_waypoints_worker(DeviceJob& job) {
