@@ -1,8 +1,8 @@
 // Download of a 10000-point D301 track log from the emulated receiver, both
-// directions paced at 9600 baud, against the physical minimum: every byte the
-// receiver sends at 10 bits per byte ("ratio"), and, since the receiver waits
-// for each acknowledge before its next packet, every byte on the line in
-// either direction ("ratio_both_ways").
+// directions paced at 9600 baud, against the physical minimum: every byte on
+// the line in either direction at 10 bits per byte ("ratio"; the receiver
+// waits for each acknowledge before its next packet). "receiver_bytes_s" is
+// the receiver's share alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -81,9 +81,9 @@ void BM_GarminD301Download(benchmark::State& state) {
     }
     state.counters["points"] = static_cast<double>(points);
     state.counters["download_s"] = seconds;
-    state.counters["minimum_s"] = minimum;
-    state.counters["ratio"] = minimum > 0 ? seconds / minimum : 0.0;
-    state.counters["ratio_both_ways"] = minimum_both > 0 ? seconds / minimum_both : 0.0;
+    state.counters["minimum_s"] = minimum_both;
+    state.counters["receiver_bytes_s"] = minimum;
+    state.counters["ratio"] = minimum_both > 0 ? seconds / minimum_both : 0.0;
     fs::remove_all(dir);
 }
 
