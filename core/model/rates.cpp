@@ -16,8 +16,18 @@ double step_metres(const TrackPoint& a, const TrackPoint& b) {
 
 std::vector<double> back_step_metres(std::span<const TrackPoint> points) {
     std::vector<double> steps(points.size(), 0.0);
+    // The walk skips earlier fixes with the same time, so it always steps from
+    // i to the last fix before i with another time.
+    size_t before_group = 0;
+    bool any_before = false;
     for (size_t i = 1; i < points.size(); ++i) {
-        steps[i] = step_metres(points[i], points[i - 1]);
+        if (points[i - 1].time != points[i].time) {
+            before_group = i - 1;
+            any_before = true;
+        }
+        if (any_before) {
+            steps[i] = step_metres(points[i], points[before_group]);
+        }
     }
     return steps;
 }
@@ -38,10 +48,7 @@ WindowWalk walk_back(std::span<const TrackPoint> points, int index, double windo
             // Unsigned difference: a step back in time counts as a huge gap
             // and ends the walk with a negligible share.
             const double step_s = static_cast<double>(static_cast<uint32_t>(to.time - from.time));
-            // Only a step between neighbours is cached; one across skipped
-            // duplicates is measured here.
-            const double metres = cached && later == earlier + 1 ? back_steps[static_cast<size_t>(later)]
-                                                                  : step_metres(to, from);
+            const double metres = cached ? back_steps[static_cast<size_t>(later)] : step_metres(to, from);
             const double climb_dm = static_cast<double>(to.gps_altitude) - from.gps_altitude;
             if (elapsed + step_s >= window_s) {
                 const double share = (window_s - elapsed) / step_s;

@@ -24,8 +24,8 @@ struct WindowWalk {
 WindowWalk walk_back(std::span<const TrackPoint> points, int index, double window_s,
                      std::span<const double> back_steps = {});
 
-// Entry i is the distance from points[i] back to points[i - 1] (entry 0 is 0),
-// exactly as the walk measures that step.
+// Entry i is the distance from points[i] back to the last earlier position with
+// another time (0 when there is none), exactly as the walk measures that step.
 std::vector<double> back_step_metres(std::span<const TrackPoint> points);
 
 }  // namespace zk

@@ -98,7 +98,7 @@ TEST(MeanSpeedWindow, TenSecondWindowInterpolates) {
 
 TEST(MeanRates, CachedStepsGiveTheSameSumsBitForBit) {
     // Duplicate times make the walk measure across the skipped fixes (2 to 0,
-    // 6 to 4): there the cached neighbour step is not the one walked.
+    // 6 to 4): the cache must hold those steps, not the ones to the neighbours.
     const std::vector<TrackPoint> pts = {at(0, 0, 0),   at(3, 4, 20),  at(3, 90, 900), at(6, 9, 40),
                                          at(13, 15, 70), at(20, 22, 60), at(20, 70, 10),
                                          at(27, 30, 90, kSegmentStart), at(31, 41, 95), at(95, 80, 200)};
@@ -115,6 +115,8 @@ TEST(MeanRates, CachedStepsGiveTheSameSumsBitForBit) {
     }
     // From 3 the walk takes 3 to 2, skips 1 (same time as 2) and measures 2 to 0 directly.
     EXPECT_EQ(walk_back(pts, 3, 60.0, steps).distance_m, metres(pts[3], pts[2]) + metres(pts[2], pts[0]));
+    EXPECT_EQ(steps[2], metres(pts[2], pts[0]));
+    EXPECT_EQ(steps[6], metres(pts[6], pts[4]));
 }
 
 }  // namespace
