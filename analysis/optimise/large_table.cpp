@@ -35,8 +35,13 @@ std::unique_ptr<void, LargeTableRelease> map_large_table(size_t bytes) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(mapping);
     void* table = reinterpret_cast<void*>((base + kHugePage - 1) / kHugePage * kHugePage);
 #ifdef MADV_HUGEPAGE
-    // Only a hint: without huge pages the table works the same, just slower to fill.
-    madvise(table, rounded, MADV_HUGEPAGE);
+    // Only a hint: without huge pages the table works the same, just slower to
+    // fill. The tail after the last whole huge page keeps small pages, so the
+    // table occupies no more memory than its size.
+    const size_t whole = bytes / kHugePage * kHugePage;
+    if (whole != 0) {
+        madvise(table, whole, MADV_HUGEPAGE);
+    }
 #endif
     return {table, LargeTableRelease{mapping, length}};
 }
