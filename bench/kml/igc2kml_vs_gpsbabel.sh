@@ -15,6 +15,10 @@ command -v gpsbabel >/dev/null || { echo "gpsbabel is not installed" >&2; exit 2
 have_time=0
 [[ -x /usr/bin/time ]] && have_time=1
 
+shopt -s nullglob
+flight_files=("$flights"/*.igc)
+((${#flight_files[@]})) || { echo "no .igc files in $flights" >&2; exit 2; }
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Settings stay out of the user's home: the run reads them from here.
@@ -49,7 +53,7 @@ timed() {
 peak_kml=0
 peak_stats=0
 printf '%-36s %9s %9s %9s %7s %7s %8s\n' flight 'babel_ms' 'kml_ms' 'stats_ms' 'kml/b' 'stats/b' 'rss_kB'
-for igc in "$flights"/*.igc; do
+for igc in "${flight_files[@]}"; do
     name=$(basename "$igc" .igc)
     dir=$work/$name
     mkdir -p "$dir"
