@@ -77,10 +77,13 @@ int DistanceWorkspace::build(std::span<const TrackPoint> points) {
         const size_t n = static_cast<size_t>(n_);
         x_.assign(n, 0.0);
         y_.assign(n, 0.0);
-        matrix_ = std::make_unique_for_overwrite<int32_t[]>(n * n);
         far_after_.assign(n, FarPoint{});
         far_before_.assign(n, FarPoint{});
     } catch (const std::bad_alloc&) {
+        n_ = 0;
+        return -1;
+    }
+    if (!matrix_.allocate(static_cast<size_t>(n_) * static_cast<size_t>(n_))) {
         n_ = 0;
         return -1;
     }
@@ -98,7 +101,7 @@ int DistanceWorkspace::build(std::span<const TrackPoint> points) {
         const TrackPoint& p = points[static_cast<size_t>(positions_[k])];
         tm_project_local(semicircles_to_radians(p.latitude, p.longitude), central, x_[k], y_[k]);
     }
-    int32_t* const matrix = matrix_.get();
+    int32_t* const matrix = matrix_.data();
     const int n = n_;
     for_each_row(n, [&](int i) {
         int32_t* row_i = matrix + static_cast<size_t>(i) * n;
@@ -148,9 +151,10 @@ int DistanceWorkspace::build_gap_tables() {
         for (size_t i = 1; i < n; ++i) {
             offset_[i] = offset_[i - 1] + (n - i);
         }
-        gap_ = std::make_unique_for_overwrite<int32_t[]>(n * (n + 1) / 2);
-        gap_pair_ = std::make_unique_for_overwrite<int32_t[]>(n * (n + 1) / 2);
     } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    if (!gap_.allocate(n * (n + 1) / 2) || !gap_pair_.allocate(n * (n + 1) / 2)) {
         return -1;
     }
     // Walking each row from the end, a candidate replaces only when strictly smaller.

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
+#include "analysis/optimise/large_table.h"
 #include "core/model/track_point.h"
 
 namespace zk {
@@ -35,7 +35,7 @@ public:
     int32_t position_of(int k) const { return positions_[k]; }
     int32_t d(int i, int j) const { return matrix_[static_cast<size_t>(i) * n_ + j]; }
     // Row i of the (symmetric) distance matrix, n entries.
-    const int32_t* row(int i) const { return matrix_.get() + static_cast<size_t>(i) * n_; }
+    const int32_t* row(int i) const { return matrix_.data() + static_cast<size_t>(i) * n_; }
     const FarPoint& far_after(int i) const { return far_after_[i]; }
     const FarPoint& far_before(int i) const { return far_before_[i]; }
     // Smallest distance between a start at or before k and a finish at or after l (k < l),
@@ -50,13 +50,12 @@ private:
     std::vector<int32_t> positions_;
     std::vector<double> x_;
     std::vector<double> y_;
-    // Every entry that is read is written first: the tables are not zeroed.
-    std::unique_ptr<int32_t[]> matrix_;  // n x n, symmetric
+    LargeTable<int32_t> matrix_;  // n x n, symmetric
     std::vector<FarPoint> far_after_;
     std::vector<FarPoint> far_before_;
     std::vector<size_t> offset_;  // row offsets of the triangular gap tables
-    std::unique_ptr<int32_t[]> gap_;
-    std::unique_ptr<int32_t[]> gap_pair_;
+    LargeTable<int32_t> gap_;
+    LargeTable<int32_t> gap_pair_;
 };
 
 // The sample positions: every position up to 2000, else exactly 2000 spread

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -82,7 +83,7 @@ struct Shared {
     std::vector<int32_t> row_bound;
     // to_l[row_start[k] + l - k]: greatest D(m, l) over k < m < l.
     std::vector<size_t> row_start;
-    std::vector<int32_t> to_l;
+    LargeTable<int32_t> to_l;
     std::atomic<size_t> next_row{0};
     std::atomic<int32_t> best_flat{-1};
     std::atomic<int32_t> best_fai{-1};
@@ -102,7 +103,9 @@ void fill_farthest_to_l(Shared& shared) {
     for (int k = 1; k < n; ++k) {
         shared.row_start[k] = shared.row_start[k - 1] + static_cast<size_t>(n - (k - 1));
     }
-    shared.to_l.resize(shared.row_start[n - 1] + 1);
+    if (!shared.to_l.allocate(shared.row_start[n - 1] + 1)) {
+        throw std::bad_alloc();  // as the vector it replaces would
+    }
     constexpr int kBlock = 16;
     for (int l0 = 2; l0 < n; l0 += kBlock) {
         const int l1 = std::min(n, l0 + kBlock);

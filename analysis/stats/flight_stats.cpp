@@ -8,6 +8,7 @@
 #include "core/geodesy/time_base.h"
 #include "analysis/stats/format_text.h"
 #include "core/model/rates.h"
+#include "core/model/window_walk.h"
 
 namespace zk {
 
@@ -50,19 +51,22 @@ void compute_flight_stats(FlightStats& stats) {
 
     const std::span<const TrackPoint> points(p);
     const int64_t first = p.front().time;
+    // The 10 s and 60 s walks from every position cross each step up to 70
+    // times: measure each step once.
+    const std::vector<double> back_steps = back_step_metres(points);
     for (size_t i = 1; i < p.size(); ++i) {
         stats.total_distance += step_metres(p[i - 1], p[i]);
         const int64_t since_first = int64_t{p[i].time} - first;
         const int index = static_cast<int>(i);
         if (since_first > 10) {
             double speed = 0.0;
-            mean_speed_window(points, index, speed, 10);
+            mean_speed_window(points, index, speed, 10, back_steps);
             stats.top_speed = std::max(stats.top_speed, speed);
         }
         if (since_first > 60) {
             double speed = 0.0;
             double climb = 0.0;
-            mean_rates_60s(points, index, speed, climb);
+            mean_rates_60s(points, index, speed, climb, back_steps);
             stats.best_mean_speed = std::max(stats.best_mean_speed, speed);
             stats.lowest_climb = std::min(stats.lowest_climb, climb);
             stats.highest_climb = std::max(stats.highest_climb, climb);

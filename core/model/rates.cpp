@@ -14,7 +14,27 @@ double step_metres(const TrackPoint& a, const TrackPoint& b) {
     return metres;
 }
 
-WindowWalk walk_back(std::span<const TrackPoint> points, int index, double window_s) {
+std::vector<double> back_step_metres(std::span<const TrackPoint> points) {
+    std::vector<double> steps(points.size(), 0.0);
+    // The walk skips earlier fixes with the same time, so it always steps from
+    // i to the last fix before i with another time.
+    size_t before_group = 0;
+    bool any_before = false;
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (points[i - 1].time != points[i].time) {
+            before_group = i - 1;
+            any_before = true;
+        }
+        if (any_before) {
+            steps[i] = step_metres(points[i], points[before_group]);
+        }
+    }
+    return steps;
+}
+
+WindowWalk walk_back(std::span<const TrackPoint> points, int index, double window_s,
+                     std::span<const double> back_steps) {
+    const bool cached = back_steps.size() == points.size();
     WindowWalk walk;
     if (index <= 0 || index >= static_cast<int>(points.size()) || points[index].segment_start()) {
         return walk;
@@ -28,7 +48,7 @@ WindowWalk walk_back(std::span<const TrackPoint> points, int index, double windo
             // Unsigned difference: a step back in time counts as a huge gap
             // and ends the walk with a negligible share.
             const double step_s = static_cast<double>(static_cast<uint32_t>(to.time - from.time));
-            const double metres = step_metres(to, from);
+            const double metres = cached ? back_steps[static_cast<size_t>(later)] : step_metres(to, from);
             const double climb_dm = static_cast<double>(to.gps_altitude) - from.gps_altitude;
             if (elapsed + step_s >= window_s) {
                 const double share = (window_s - elapsed) / step_s;
@@ -50,18 +70,20 @@ WindowWalk walk_back(std::span<const TrackPoint> points, int index, double windo
     return walk;
 }
 
-void mean_rates_60s(std::span<const TrackPoint> points, int index, double& speed_kmh, double& climb_ms) {
-    const WindowWalk walk = walk_back(points, index, 60.0);
+void mean_rates_60s(std::span<const TrackPoint> points, int index, double& speed_kmh, double& climb_ms,
+                    std::span<const double> back_steps) {
+    const WindowWalk walk = walk_back(points, index, 60.0, back_steps);
     speed_kmh = walk.distance_m * 0.06;
     climb_ms = walk.climb_dm * 0.001666667;
 }
 
-void mean_speed_window(std::span<const TrackPoint> points, int index, double& speed_kmh, int window_s) {
+void mean_speed_window(std::span<const TrackPoint> points, int index, double& speed_kmh, int window_s,
+                       std::span<const double> back_steps) {
     if (window_s <= 0) {
         speed_kmh = 0.0;
         return;
     }
-    const WindowWalk walk = walk_back(points, index, window_s);
+    const WindowWalk walk = walk_back(points, index, window_s, back_steps);
     speed_kmh = walk.distance_m * 3.6 / window_s;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "core/model/track_point.h"
 
@@ -17,6 +18,14 @@ struct WindowWalk {
 // a time change are skipped; the step that reaches the window is interpolated;
 // the walk stops after a segment start and at the first position. Index 0 and
 // a segment-start position give an empty walk.
-WindowWalk walk_back(std::span<const TrackPoint> points, int index, double window_s);
+//
+// `back_steps`, when given, holds back_step_metres(points) so that a walk over
+// every position costs no distance computation; the sums are the same.
+WindowWalk walk_back(std::span<const TrackPoint> points, int index, double window_s,
+                     std::span<const double> back_steps = {});
+
+// Entry i is the distance from points[i] back to the last earlier position with
+// another time (0 when there is none), exactly as the walk measures that step.
+std::vector<double> back_step_metres(std::span<const TrackPoint> points);
 
 }  // namespace zk

@@ -4,6 +4,7 @@
 
 #include "core/geodesy/distance.h"
 #include "core/model/rates.h"
+#include "core/model/window_walk.h"
 
 namespace zk {
 namespace {
@@ -93,6 +94,29 @@ TEST(MeanSpeedWindow, TenSecondWindowInterpolates) {
     mean_speed_window(pts, 3, speed, 10);
     const double d = metres(pts[3], pts[2]) + metres(pts[2], pts[1]) + 0.5 * metres(pts[1], pts[0]);
     EXPECT_NEAR(speed, d * 3.6 / 10, 1e-9);
+}
+
+TEST(MeanRates, CachedStepsGiveTheSameSumsBitForBit) {
+    // Duplicate times make the walk measure across the skipped fixes (2 to 0,
+    // 6 to 4): the cache must hold those steps, not the ones to the neighbours.
+    const std::vector<TrackPoint> pts = {at(0, 0, 0),   at(3, 4, 20),  at(3, 90, 900), at(6, 9, 40),
+                                         at(13, 15, 70), at(20, 22, 60), at(20, 70, 10),
+                                         at(27, 30, 90, kSegmentStart), at(31, 41, 95), at(95, 80, 200)};
+    const std::vector<double> steps = back_step_metres(pts);
+    ASSERT_EQ(steps.size(), pts.size());
+    for (int index = 0; index < static_cast<int>(pts.size()); ++index) {
+        for (const double window : {4.0, 10.0, 60.0}) {
+            const WindowWalk plain = walk_back(pts, index, window);
+            const WindowWalk cached = walk_back(pts, index, window, steps);
+            EXPECT_EQ(cached.distance_m, plain.distance_m) << index << " " << window;
+            EXPECT_EQ(cached.climb_dm, plain.climb_dm) << index << " " << window;
+            EXPECT_EQ(cached.elapsed_s, plain.elapsed_s) << index << " " << window;
+        }
+    }
+    // From 3 the walk takes 3 to 2, skips 1 (same time as 2) and measures 2 to 0 directly.
+    EXPECT_EQ(walk_back(pts, 3, 60.0, steps).distance_m, metres(pts[3], pts[2]) + metres(pts[2], pts[0]));
+    EXPECT_EQ(steps[2], metres(pts[2], pts[0]));
+    EXPECT_EQ(steps[6], metres(pts[6], pts[4]));
 }
 
 }  // namespace
