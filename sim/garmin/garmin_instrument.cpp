@@ -233,56 +233,13 @@ void GarminInstrument::send_next(Emulator& link) {
     transmit(link, last_, corrupt);
 }
 
-void GarminInstrument::on_packet(Emulator& link, uint8_t id, const std::vector<uint8_t>& data) {
-    if (id == kAck) {
-        if (awaiting_ack_ && !data.empty() && data[0] == last_.id) send_next(link);
-        return;
-    }
-    if (id == kNak) {
-        if (awaiting_ack_) transmit(link, last_, false);
-        return;
-    }
-    const bool nak = program_packets_++ == config_.nak_packet;
-    link.send(frame(nak ? kNak : kAck, {id, 0}, false));
-    if (nak) return;
-
-    const auto start_transfer = [&] {
-        record_index_ = 0;
-        if (config_.hang_up_after_bytes >= 0) link.hang_up_after(static_cast<std::size_t>(config_.hang_up_after_bytes));
-        send_next(link);
-    };
+void GarminInstrument::note_packet(uint8_t id, const std::vector<uint8_t>& data) {
     switch (id) {
-    case kProductRqst: {
-        queue_.clear();
-        std::vector<uint8_t> product = word(config_.product_id);
-        const std::vector<uint8_t> version = word(config_.software_version);
-        product.insert(product.end(), version.begin(), version.end());
-        product.insert(product.end(), config_.description.begin(), config_.description.end());
-        product.push_back(0);
-        queue_.push_back({kProductData, product, false});
-        if (config_.protocol_array) queue_.push_back({kProtocolArray, protocol_array(), false});
-        send_next(link);
-        break;
-    }
     case kCommand: {
         const uint16_t command = data.size() >= 2 ? static_cast<uint16_t>(data[0] | (data[1] << 8)) : 0xFFFF;
-        {
-            const std::lock_guard lock(mutex_);
-            commands_.push_back(command);
-            if (command == 8) switched_off_ = true;
-        }
-        if (command == 0) {
-            queue_.clear();
-            awaiting_ack_ = false;
-        } else if (command == 6) {
-            queue_.clear();
-            queue_track();
-            start_transfer();
-        } else if (command == 7) {
-            queue_.clear();
-            queue_waypoints();
-            start_transfer();
-        }
+        const std::lock_guard lock(mutex_);
+        commands_.push_back(command);
+        if (command == 8) switched_off_ = true;
         break;
     }
     case kRecords: {
@@ -326,6 +283,61 @@ void GarminInstrument::on_packet(Emulator& link, uint8_t id, const std::vector<u
         const std::lock_guard lock(mutex_);
         upload_.push_back({id, data});
         uploads_done_ = upload_;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GarminInstrument::on_packet(Emulator& link, uint8_t id, const std::vector<uint8_t>& data) {
+    if (id == kAck) {
+        if (awaiting_ack_ && !data.empty() && data[0] == last_.id) send_next(link);
+        return;
+    }
+    if (id == kNak) {
+        if (awaiting_ack_) transmit(link, last_, false);
+        return;
+    }
+    const bool nak = program_packets_++ == config_.nak_packet;
+    // What the program sent is noted before it sees the acknowledge, so that
+    // whoever waits for the program's end finds it in place.
+    if (!nak) note_packet(id, data);
+    link.send(frame(nak ? kNak : kAck, {id, 0}, false));
+    if (nak) return;
+
+    const auto start_transfer = [&] {
+        record_index_ = 0;
+        if (config_.hang_up_after_bytes >= 0) link.hang_up_after(static_cast<std::size_t>(config_.hang_up_after_bytes));
+        send_next(link);
+    };
+    switch (id) {
+    case kProductRqst: {
+        queue_.clear();
+        std::vector<uint8_t> product = word(config_.product_id);
+        const std::vector<uint8_t> version = word(config_.software_version);
+        product.insert(product.end(), version.begin(), version.end());
+        product.insert(product.end(), config_.description.begin(), config_.description.end());
+        product.push_back(0);
+        queue_.push_back({kProductData, product, false});
+        if (config_.protocol_array) queue_.push_back({kProtocolArray, protocol_array(), false});
+        send_next(link);
+        break;
+    }
+    case kCommand: {
+        const uint16_t command = data.size() >= 2 ? static_cast<uint16_t>(data[0] | (data[1] << 8)) : 0xFFFF;
+        if (command == 0) {
+            queue_.clear();
+            awaiting_ack_ = false;
+        } else if (command == 6) {
+            queue_.clear();
+            queue_track();
+            start_transfer();
+        } else if (command == 7) {
+            queue_.clear();
+            queue_waypoints();
+            start_transfer();
+        }
         break;
     }
     default:

@@ -77,6 +77,8 @@ private:
         bool is_record;
     };
     void on_packet(Emulator& link, uint8_t id, const std::vector<uint8_t>& data);
+    // Records commands and uploads (before the acknowledge goes out).
+    void note_packet(uint8_t id, const std::vector<uint8_t>& data);
     void send_next(Emulator& link);
     void transmit(Emulator& link, const Outgoing& packet, bool corrupt);
     void queue_track();
