@@ -80,7 +80,9 @@ void header_lines(std::string& out, const Ctr& ctr, bool an_first) {
         if (!ctr.class_text.empty()) out += "AC " + ctr.class_text + "\r\n";
     } else {
         out += "AC " + ctr.class_text + "\r\n";
-        out += "AN " + ctr.name + "\r\n";
+        // A file may end with an airspace without a name; an empty AN record
+        // would make that file unreadable.
+        if (!ctr.name.empty()) out += "AN " + ctr.name + "\r\n";
     }
     out += "AL " + ctr.floor_text + "\r\n";
     out += "AH " + ctr.ceiling_text + "\r\n";

@@ -11,6 +11,9 @@ namespace zk {
 
 inline constexpr std::size_t kWaypointIdMax = 6;
 inline constexpr std::size_t kWaypointCommentMax = 40;
+// Every waypoint reader refuses a height beyond this many metres either way,
+// so that whatever one format read, every writer's file reads back.
+inline constexpr double kWaypointAltitudeLimit = 1e6;
 
 // 68 bytes, the record the waypoint protocols and binary files carry.
 struct Waypoint {

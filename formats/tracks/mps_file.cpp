@@ -107,7 +107,9 @@ bool parse_waypoint(std::string_view data, char version, MpsWaypoint& w) {
     if (at + 17 > data.size()) return false;
     w.latitude = static_cast<int32_t>(get_u32(data, at));
     w.longitude = static_cast<int32_t>(get_u32(data, at + 4));
-    w.altitude = data[at + 8] == 1 ? whole_metres(get_double(data, at + 9)) : 0;
+    // A height no waypoint reader would take counts as none.
+    const double metres = data[at + 8] == 1 ? get_double(data, at + 9) : 0.0;
+    w.altitude = std::fabs(metres) <= kWaypointAltitudeLimit ? whole_metres(metres) : 0;
     const std::size_t comment_end = text_end(data, at + 17);
     if (comment_end == std::string_view::npos) return false;
     w.comment = std::string(data.substr(at + 17, std::min<std::size_t>(comment_end - (at + 17), 40)));

@@ -158,7 +158,9 @@ int read_ozi_waypoints(WaypointReadContext& context, std::string_view text, std:
                           if (f.size() > 10) w.set_comment(normalise_comment(trim_blanks(f[10])));
                           if (f.size() > 14) {
                               double feet = 0;
-                              if (!parse_number(f[14], feet) || std::fabs(feet) > 1e7) return LineResult::Bad;
+                              if (!parse_number(f[14], feet) || std::fabs(feet * 0.3048) > kWaypointAltitudeLimit) {
+                                  return LineResult::Bad;
+                              }
                               const int64_t metres = feet == -777 ? 0 : round_half_away(feet * 0.3048);
                               w.altitude = static_cast<int32_t>(std::max<int64_t>(metres, 0));
                           }
@@ -182,7 +184,7 @@ int read_geo_waypoints(WaypointReadContext& context, std::string_view text, std:
                           rest.remove_prefix(static_cast<std::size_t>(used));
                           if (rest.empty() || rest.front() != ' ') return LineResult::Bad;
                           double altitude = 0;
-                          if (!parse_number(next_token(rest), altitude) || std::fabs(altitude) > 1e6 ||
+                          if (!parse_number(next_token(rest), altitude) || std::fabs(altitude) > kWaypointAltitudeLimit ||
                               !set_position(w, lat, lon)) {
                               return LineResult::Bad;
                           }
@@ -204,7 +206,7 @@ int read_utm_waypoints(WaypointReadContext& context, std::string_view text, std:
                           const std::string_view north = next_token(rest);
                           int64_t altitude = 0;
                           if (!set_utm_position(w, zone, east, north) || !parse_whole(next_token(rest), altitude) ||
-                              altitude > 100000) {
+                              std::abs(altitude) > static_cast<int64_t>(kWaypointAltitudeLimit)) {
                               return LineResult::Bad;
                           }
                           w.altitude = static_cast<int32_t>(std::max<int64_t>(altitude, 0));
@@ -273,7 +275,9 @@ int read_cup_waypoints(WaypointReadContext& context, std::string_view text, std:
                               return LineResult::Bad;
                           }
                           double value = 0;
-                          if (!elev.empty() && (!parse_number(elev, value) || std::fabs(value) > 1e6)) return LineResult::Bad;
+                          if (!elev.empty() && (!parse_number(elev, value) || std::fabs(value) > kWaypointAltitudeLimit)) {
+                              return LineResult::Bad;
+                          }
                           w.altitude = static_cast<int32_t>(round_half_away(value * factor));
                           int64_t style = 0;
                           const std::string_view style_text = trim_blanks(f[6]);
@@ -338,7 +342,7 @@ int read_winpilot_waypoints(WaypointReadContext& context, std::string_view text,
                               alt.remove_suffix(1);
                           }
                           double value = 0;
-                          if (!parse_number(alt, value) || std::fabs(value) > 1e6) return LineResult::Bad;
+                          if (!parse_number(alt, value) || std::fabs(value) > kWaypointAltitudeLimit) return LineResult::Bad;
                           w.altitude = static_cast<int32_t>(round_half_away(value * factor));
                           const std::string_view kind = trim_blanks(f[4]);
                           w.type = !kind.empty() && kind.front() == 'A' ? 1 : 0;
@@ -427,7 +431,9 @@ int read_compegps_waypoints(WaypointReadContext& context, std::string_view text,
                                      return LineResult::Bad;
                                  }
                                  double altitude = 0;
-                                 if (!parse_number(f[7], altitude) || std::fabs(altitude) > 1e6) return LineResult::Bad;
+                                 if (!parse_number(f[7], altitude) || std::fabs(altitude) > kWaypointAltitudeLimit) {
+                                     return LineResult::Bad;
+                                 }
                                  w.altitude = static_cast<int32_t>(round_half_away(altitude));
                                  if (f.size() > 8) {
                                      std::string_view comment = f[8];

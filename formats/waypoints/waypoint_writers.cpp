@@ -186,6 +186,22 @@ std::string format_kml_waypoints(std::span<const Waypoint> waypoints) {
     return out.take();
 }
 
+int first_unwritable_waypoint(int type, std::span<const Waypoint> waypoints) {
+    if (type != 2) return -1;
+    // In semicircles, as utm_from_geo bands them: C from 80 S on, X up to
+    // (not including) 84 N.
+    constexpr int32_t kSouthLimit = -954437177;  // 80 S
+    constexpr int32_t kNorthLimit = 1002159035;  // just below 84 N
+    for (std::size_t i = 0; i < waypoints.size(); ++i) {
+        if (waypoints[i].latitude < kSouthLimit || waypoints[i].latitude >= kNorthLimit) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string unwritable_waypoint_message(const Waypoint& waypoint) {
+    return "Waypoint " + id_of(waypoint) + " lies outside the UTM range (80 S to 84 N)";
+}
+
 std::string format_waypoint_file(int type, std::span<const Waypoint> waypoints, const SystemTime& now) {
     switch (type) {
     case 1: return format_ozi_waypoints(waypoints);

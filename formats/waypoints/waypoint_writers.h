@@ -25,6 +25,13 @@ std::string format_kml_waypoints(std::span<const Waypoint> waypoints);
 inline constexpr int kWaypointWriteTypes = 9;
 std::string_view waypoint_write_description(int type);
 std::string_view waypoint_write_extension(int type);
+// The first waypoint that write type cannot hold, or -1 when it holds them
+// all: UTM covers 80 S to 84 N only, and our readers refuse a UTM position
+// beyond (a file written anyway could never be read back).
+int first_unwritable_waypoint(int type, std::span<const Waypoint> waypoints);
+// "Waypoint <id> lies outside the UTM range (80 S to 84 N)"
+std::string unwritable_waypoint_message(const Waypoint& waypoint);
+
 // The file of write type 1..9 (empty for another number).
 std::string format_waypoint_file(int type, std::span<const Waypoint> waypoints, const SystemTime& now);
 

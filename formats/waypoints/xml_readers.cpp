@@ -116,7 +116,7 @@ int read_gpx_waypoints(WaypointReadContext& context, std::string_view text, std:
         }
         if (have_ele) {
             double metres = 0;
-            if (!parse_number(ele, metres) || std::fabs(metres) > 1e6) return fail("Bad height data for waypoint " + n);
+            if (!parse_number(ele, metres) || std::fabs(metres) > kWaypointAltitudeLimit) return fail("Bad height data for waypoint " + n);
             w.altitude = static_cast<int32_t>(metres + 0.5);
         }
         try {
@@ -139,7 +139,7 @@ bool parse_kml_coordinates(std::string_view text, Waypoint& w) {
     const std::vector<std::string_view> parts = split_fields(tidy, ',');
     double lon = 0, lat = 0, altitude = 0;
     if (parts.size() < 2 || parts.size() > 3 || !parse_number(parts[0], lon) || !parse_number(parts[1], lat)) return false;
-    if (parts.size() == 3 && (!parse_number(parts[2], altitude) || std::fabs(altitude) > 1e6)) return false;
+    if (parts.size() == 3 && (!parse_number(parts[2], altitude) || std::fabs(altitude) > kWaypointAltitudeLimit)) return false;
     if (!(std::fabs(lon) < 180) || !(std::fabs(lat) < 90)) return false;
     w.latitude = degrees_to_semicircles(lat);
     w.longitude = degrees_to_semicircles(lon);

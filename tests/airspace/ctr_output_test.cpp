@@ -112,6 +112,18 @@ TEST(OpenAirWriter, CtrsWithoutClassReadBack) {
     EXPECT_EQ(parse(format_openair_commented(first[0])).size(), 1U);
 }
 
+TEST(OpenAirWriter, LastCtrWithoutNameReadsBack) {
+    // The reader lets the last airspace of an AC-first file go without a name;
+    // the writer must not turn that into an empty AN record, which it refuses.
+    const std::vector<Ctr> first = parse("AC R\nAN One\nDP 1 N 1 E\nAC Q\nDP 2 N 2 E\n");
+    ASSERT_EQ(first.size(), 2U);
+    const std::vector<Ctr> second = parse(format_openair(first));
+    ASSERT_EQ(second.size(), 2U);
+    EXPECT_EQ(second[1].name, "");
+    EXPECT_EQ(second[1].class_text, "Q");
+    EXPECT_EQ(second[1].segments.size(), 1U);
+}
+
 TEST(OpenAirWriter, CommentedFormParsesBack) {
     const std::vector<Ctr> ctrs = parse(kSample);
     const std::string text = format_openair_commented(ctrs[1]);

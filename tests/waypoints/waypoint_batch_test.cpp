@@ -1,6 +1,8 @@
 // The file halves of the command line's waypoint jobs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/app/app.h"
 #include "core/app/batch_record.h"
 #include "formats/tracks/file_text.h"
@@ -87,6 +89,13 @@ TEST(WaypointBatch, DownloadSavesInTheFirstOrSecondFormat) {
         ASSERT_EQ(save_batch_waypoints(app), 0) << ui.last_box_text();
         EXPECT_EQ(ui.last_status(), "1 waypoints written");
         EXPECT_EQ(format_test::read_file(app.batch->file_name).substr(0, head.size()), head);
+
+        // A polar waypoint: UTM cannot hold it, so that save fails and writes nothing.
+        app.waypoints.items[0].latitude = degrees_to_semicircles(-85.0);
+        app.batch->file_name = folder.file("polar" + std::to_string(job) + ".wpt");
+        const bool utm = job == kJobReadGeoWaypoints;
+        EXPECT_EQ(save_batch_waypoints(app), utm ? -1 : 0) << ui.last_box_text();
+        EXPECT_EQ(std::filesystem::exists(app.batch->file_name), !utm);
     }
 }
 

@@ -61,14 +61,16 @@ TEST(WaypointFiles, RoundTripsThroughEveryFormatKeepPositionsWithinPrecision) {
         {8, 200, false, false, true, false}, // WinPilot
         {9, 3, true, true, true, false},     // CompeGPS: seven decimals
     };
-    const std::vector<Waypoint> written = sample_waypoints();
+    std::vector<Waypoint> written = sample_waypoints();
+    // A height far above any flight that one reader takes must come back from every format.
+    written.push_back(waypoint("HIGH", 45.25, 6.125, 545285, "Very high", 0, written[0].time));
     for (const Format& f : formats) {
         SCOPED_TRACE(std::string(waypoint_write_description(f.type)));
         FormatUi ui;
         App app(ui);
         std::vector<Waypoint> read;
         const std::string bytes = format_waypoint_file(f.type, written, kNow);
-        ASSERT_EQ(read_waypoint_text(app, bytes, false, read), 3) << ui.last_box_text();
+        ASSERT_EQ(read_waypoint_text(app, bytes, false, read), static_cast<int>(written.size())) << ui.last_box_text();
         for (std::size_t i = 0; i < written.size(); ++i) {
             const Waypoint& w = written[i];
             const Waypoint& r = read[i];
@@ -310,6 +312,44 @@ TEST(WaypointFiles, OpenAppendsOrReplacesAndSaveWritesAtomically) {
     EXPECT_EQ(read_waypoint_file(app, folder.file("empty.wpt"), read), -1);
     EXPECT_EQ(ui.last_box_text(), "File is empty");
     EXPECT_EQ(ui.boxes.back().caption, "Reading waypoint file");
+}
+
+// UTM covers 80 S to 84 N; a UTM file with a polar waypoint could never be read
+// back, so the save refuses it and names the waypoint. Other formats hold it.
+TEST(WaypointFiles, SaveRefusesUtmForWaypointsBeyondItsRange) {
+    TempFolder folder;
+    FormatUi ui;
+    App app(ui);
+    app.view_mode = kViewWaypoints;
+    app.waypoints.items = sample_waypoints();
+    app.waypoints.items[1].latitude = degrees_to_semicircles(84.5);
+    app.selected_rows = {0, 1};
+    app.settings.set_number("WptExportExt", 2);  // UTM
+    ui.file_answers.push_back(folder.file("polar"));
+    EXPECT_EQ(save_waypoint_file(app), 0);
+    EXPECT_EQ(ui.last_box_text(),
+              "Waypoint " + std::string(app.waypoints.items[1].id_text()) + " lies outside the UTM range (80 S to 84 N)");
+    EXPECT_EQ(folder.entries(), 0U);
+
+    app.settings.set_number("WptExportExt", 1);  // OziExplorer
+    ui.file_answers.push_back(folder.file("polar"));
+    ASSERT_EQ(save_waypoint_file(app), 2) << ui.last_box_text();
+    std::vector<Waypoint> read;
+    ASSERT_EQ(read_waypoint_file(app, folder.file("polar.wpt"), read), 2);
+    EXPECT_EQ(read[1].latitude, app.waypoints.items[1].latitude);
+
+    // The edges of the range stay writable and come back; 84 N itself is out.
+    EXPECT_EQ(first_unwritable_waypoint(2, std::vector<Waypoint>{waypoint("N", 84.0, 8.0, 0, "", 0, 0)}), 0);
+    for (const double lat : {83.999999, -80.0, -79.99}) {
+        const std::vector<Waypoint> edge{[&] {
+            Waypoint w = app.waypoints.items[0];
+            w.latitude = degrees_to_semicircles(lat);
+            return w;
+        }()};
+        EXPECT_EQ(first_unwritable_waypoint(2, edge), -1) << lat;
+        std::vector<Waypoint> back;
+        ASSERT_GT(read_waypoint_text(app, format_utm_waypoints(edge), false, back), 0) << lat << ui.last_box_text();
+    }
 }
 
 }  // namespace
