@@ -58,6 +58,14 @@ help=$(/usr/bin/zentrak --help || true)
 [[ "$help" == "Usage: zentrak "* ]] && pass "zentrak --help" || fail "zentrak --help printed '$help'"
 usage=$(/usr/bin/zentrak-sim 2>&1 || true)
 [[ "$usage" == "usage: zentrak-sim "* ]] && pass "zentrak-sim is installed" || fail "zentrak-sim printed '$usage'"
+# zentrak starts without Qt and becomes the installed window program when a window is wanted.
+ldd /usr/bin/zentrak | grep -q libQt6 && fail "/usr/bin/zentrak loads Qt at start" || pass "/usr/bin/zentrak starts without Qt"
+set +e
+HOME="$work" QT_QPA_PLATFORM=offscreen timeout 5 /usr/bin/zentrak >"$work/window.log" 2>&1
+code=$?
+set -e
+[ "$code" = 124 ] && pass "the window opens through /usr/libexec/zentrak/zentrak-gui" \
+  || fail "the window did not stay open (exit $code): $(cat "$work/window.log")"
 for page in zentrak zentrak-sim; do
   where=$(man -w "$page" 2>/dev/null || true)
   [ "$where" = "/usr/share/man/man1/$page.1.gz" ] && pass "man -w $page: $where" || fail "man -w $page gave '$where'"

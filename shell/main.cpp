@@ -8,6 +8,8 @@
 
 #ifdef ZK_WITH_GUI
 #include "shell/gui/gui_main.h"
+#elif defined(ZK_GUI_PROGRAM)
+#include "shell/gui_launch.h"
 #endif
 
 namespace {
@@ -23,6 +25,8 @@ int run(int argc, char** argv) {
     }
 #ifdef ZK_WITH_GUI
     return zk::program_main(argc, argv, &zk::gui::run_gui);
+#elif defined(ZK_GUI_PROGRAM)
+    return zk::program_main(argc, argv, &zk::exec_gui_program);
 #else
     return zk::program_main(argc, argv, nullptr);
 #endif
