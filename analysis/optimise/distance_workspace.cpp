@@ -154,28 +154,46 @@ int DistanceWorkspace::build_gap_tables() {
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    if (!gap_.allocate(n * (n + 1) / 2) || !gap_pair_.allocate(n * (n + 1) / 2)) {
+    if (!gap_.allocate(n * (n + 1) / 2)) {
         return -1;
     }
     // Walking each row from the end, a candidate replaces only when strictly smaller.
     for (int k = 0; k < n_ - 1; ++k) {
         int32_t best = INT32_MAX;
-        int32_t pair = 0;
         for (int j = n_ - 1; j > k; --j) {
-            const int32_t own = d(k, j);
-            if (own < best) {
-                best = own;
-                pair = k * 65536 + j;
-            }
-            if (k > 0 && gap(k - 1, j) < best) {
-                best = gap(k - 1, j);
-                pair = gap_pair(k - 1, j);
+            best = std::min(best, d(k, j));
+            if (k > 0) {
+                best = std::min(best, gap(k - 1, j));
             }
             gap_[offset_[k] + j] = best;
-            gap_pair_[offset_[k] + j] = pair;
         }
     }
     return 0;
+}
+
+int32_t DistanceWorkspace::gap_pair(int k, int l) const {
+    // Replays the recurrence of build_gap_tables over rows 0..k and columns
+    // l and beyond (a column's value depends only on the columns after it and
+    // on the row before), keeping the pairs: only the chosen courses ask, so
+    // no table of pairs is kept.
+    std::vector<int32_t> pairs(static_cast<size_t>(n_ - l), 0);
+    for (int r = 0; r <= k; ++r) {
+        int32_t best = INT32_MAX;
+        int32_t pair = 0;
+        for (int j = n_ - 1; j >= l; --j) {
+            const int32_t own = d(r, j);
+            if (own < best) {
+                best = own;
+                pair = r * 65536 + j;
+            }
+            if (r > 0 && gap(r - 1, j) < best) {
+                best = gap(r - 1, j);
+                pair = pairs[static_cast<size_t>(j - l)];
+            }
+            pairs[static_cast<size_t>(j - l)] = pair;
+        }
+    }
+    return pairs[0];
 }
 
 }  // namespace zk

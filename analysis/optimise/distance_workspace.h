@@ -41,7 +41,8 @@ public:
     // Smallest distance between a start at or before k and a finish at or after l (k < l),
     // and that pair packed as start * 65536 + finish.
     int32_t gap(int k, int l) const { return gap_[offset_[k] + l]; }
-    int32_t gap_pair(int k, int l) const { return gap_pair_[offset_[k] + l]; }
+    // Computed when asked (a few milliseconds), as only chosen courses need it.
+    int32_t gap_pair(int k, int l) const;
     double x(int k) const { return x_[k]; }
     double y(int k) const { return y_[k]; }
 
@@ -55,7 +56,6 @@ private:
     std::vector<FarPoint> far_before_;
     std::vector<size_t> offset_;  // row offsets of the triangular gap tables
     LargeTable<int32_t> gap_;
-    LargeTable<int32_t> gap_pair_;
 };
 
 // The sample positions: every position up to 2000, else exactly 2000 spread
