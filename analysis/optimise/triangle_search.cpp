@@ -36,16 +36,23 @@ ZK_KERNEL int32_t flat_kernel(const int32_t* a, const int32_t* b, int lo, int hi
     return best;
 }
 
-// As flat_kernel, over the m whose three legs all pass the FAI test; -1 if none.
-ZK_KERNEL int32_t fai_kernel(const int32_t* a, const int32_t* b, int lo, int hi, int32_t closing) {
-    int32_t best = -1;
+// The greatest sum over all m (as flat_kernel) and over the m whose three
+// legs all pass the FAI test (-1 if none), in one pass over the two rows.
+struct Sums {
+    int32_t flat;
+    int32_t fai;
+};
+ZK_KERNEL Sums both_kernels(const int32_t* a, const int32_t* b, int lo, int hi, int32_t closing) {
+    int32_t flat = -1;
+    int32_t fai = -1;
     const int32_t closing_limit = 25 * closing + 24;
     for (int m = lo; m < hi; ++m) {
         const int32_t s = a[m] + b[m];
         const int32_t limit = std::min(std::min(25 * a[m] + 24, 25 * b[m] + 24), closing_limit);
-        best = std::max(best, 7 * (s + closing) <= limit ? s : -1);
+        flat = std::max(flat, s);
+        fai = std::max(fai, 7 * (s + closing) <= limit ? s : -1);
     }
-    return best;
+    return {flat, fai};
 }
 
 // The last m in [lo, hi) whose sum equals `sum` (and, for FAI, passes the test).
@@ -177,11 +184,21 @@ void search_row(Shared& shared, int k, TriangleHit& flat, TriangleHit& fai) {
         const int32_t fai_bound = std::min(flat_bound, (25 * shortest_cap + 24) / 7 - g);
         const int32_t* row_l = ws.row(l);
         const bool flat_open = flat_bound >= shared.best_flat.load(std::memory_order_relaxed);
-        if (!flat_open && fai_bound < shared.best_fai.load(std::memory_order_relaxed)) {
+        const bool fai_open = fai_bound >= shared.best_fai.load(std::memory_order_relaxed);
+        if (!flat_open && !fai_open) {
             continue;
         }
-        // The greatest sum is the answer if any sum passes the floor.
-        const int32_t sum = flat_kernel(row_k, row_l, k + 1, l);
+        // The greatest sum is the answer if any sum passes the floor. Where
+        // an FAI triangle may still win, its sum comes from the same pass.
+        int32_t sum = -1;
+        int32_t fai_sum = -1;
+        if (fai_open) {
+            const Sums sums = both_kernels(row_k, row_l, k + 1, l, closing);
+            sum = sums.flat;
+            fai_sum = sums.fai;
+        } else {
+            sum = flat_kernel(row_k, row_l, k + 1, l);
+        }
         if (sum <= floor) {
             continue;
         }
@@ -203,7 +220,6 @@ void search_row(Shared& shared, int k, TriangleHit& flat, TriangleHit& fai) {
             std::min(sum + closing, (25 * closing + 24) / 7) - g < shared.best_fai.load(std::memory_order_relaxed)) {
             continue;
         }
-        const int32_t fai_sum = fai_kernel(row_k, row_l, k + 1, l, closing);
         if (fai_sum >= 0 && fai_sum > floor) {
             const int32_t value = fai_sum + closing - g;
             if (value >= shared.best_fai.load(std::memory_order_relaxed)) {
