@@ -1,0 +1,46 @@
+// The closing distance of a course: the smallest distance between a fix up to
+// its first turnpoint and a fix from its last turnpoint on.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/contest/contest_geometry.h"
+
+namespace zk::contest {
+
+struct ClosingPair {
+    bool found = false;  // false: no pair within the cutoff
+    double distance = 0;
+    int32_t from = 0;
+    int32_t to = 0;
+};
+
+class ClosingFinder {
+public:
+    explicit ClosingFinder(const FixTree& tree);
+
+    // Never above the closing distance of any course whose first turnpoint
+    // is at most `first` and whose last is at least `last`.
+    double lower_bound(int32_t first, int32_t last) const;
+
+    // The closest pair (from <= first, to >= last); on equal distances the
+    // earliest `from`, then the earliest `to`. Only pairs within cutoff count.
+    ClosingPair closest(int32_t first, int32_t last, double cutoff);
+
+private:
+    ClosingPair search(int32_t first, int32_t last, double cutoff) const;
+
+    struct Known {
+        ClosingPair pair;
+        double searched = 0;  // cutoff of the search that found nothing
+    };
+    const FixTree& tree_;
+    int32_t block_ = 1;
+    int32_t blocks_ = 0;
+    std::vector<double> prefix_suffix_min_;  // [p * blocks_ + q]: blocks <= p against blocks >= q
+    std::unordered_map<uint64_t, Known> known_;
+};
+
+}  // namespace zk::contest

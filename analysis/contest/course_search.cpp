@@ -1,0 +1,226 @@
+#include "analysis/contest/course_search.h"
+
+#include <algorithm>
+#include <limits>
+#include <queue>
+#include <vector>
+
+#include "analysis/contest/closing_finder.h"
+#include "analysis/contest/contest_geometry.h"
+
+namespace zk::contest {
+
+namespace {
+
+constexpr double kFaiLeg = 0.28;
+// Below this many fixes the search starts from nothing; above it, the best
+// course of every kSampleStep-th fix gives the first value to beat.
+constexpr size_t kDirectSearch = 1200;
+constexpr size_t kSampleStep = 8;
+// Closing distances compared against a difference of lengths: a margin for
+// the rounding of that difference; the exact comparison follows.
+constexpr double kCutoffMargin = 1e-6;
+
+struct Item {
+    double bound = 0;
+    std::array<int32_t, 5> nodes{};
+};
+
+struct SmallerBound {
+    bool operator()(const Item& a, const Item& b) const { return a.bound < b.bound; }
+};
+
+bool earlier(const CourseHit& a, const CourseHit& b) {
+    for (int k = 0; k < a.count; ++k) {
+        if (a.fixes[static_cast<size_t>(k)] != b.fixes[static_cast<size_t>(k)]) {
+            return a.fixes[static_cast<size_t>(k)] < b.fixes[static_cast<size_t>(k)];
+        }
+    }
+    return false;
+}
+
+class Search {
+public:
+    Search(std::span<const GeoPosition> positions, const CourseSpec& spec)
+        : tree_(positions), closing_(tree_), spec_(spec) {
+        switch (spec.shape) {
+        case CourseShape::Free: count_ = std::clamp(spec.points, 2, 5); break;
+        case CourseShape::Triangle: count_ = 3; break;
+        case CourseShape::OutAndReturn: count_ = 2; break;
+        }
+    }
+
+    const CourseHit& best() const { return best_; }
+
+    // Measures a course of fixes exactly and keeps it when it beats the best.
+    void try_course(const std::array<int32_t, 5>& fixes) {
+        CourseHit hit;
+        if (measure(fixes, hit) && beats(hit)) best_ = hit;
+    }
+
+    CourseHit run(const std::atomic<bool>* halt, bool& halted) {
+        if (tree_.size() == 0) return best_;
+        std::priority_queue<Item, std::vector<Item>, SmallerBound> queue;
+        Item root;
+        root.nodes.fill(0);
+        root.bound = bound(root.nodes);
+        if (worth(root.bound)) queue.push(root);
+        uint32_t steps = 0;
+        while (!queue.empty()) {
+            if ((++steps & 1023U) == 0 && halt != nullptr && halt->load(std::memory_order_relaxed)) {
+                halted = true;
+                break;
+            }
+            const Item top = queue.top();
+            queue.pop();
+            if (!worth(top.bound)) break;
+            int split = -1;
+            for (int k = 0; k < count_; ++k) {
+                const TreeNode& n = tree_.node(top.nodes[static_cast<size_t>(k)]);
+                if (!n.leaf() && (split < 0 || n.size > tree_.node(top.nodes[static_cast<size_t>(split)]).size)) split = k;
+            }
+            if (split < 0) {
+                std::array<int32_t, 5> fixes{};
+                for (int k = 0; k < count_; ++k) fixes[static_cast<size_t>(k)] = tree_.node(top.nodes[static_cast<size_t>(k)]).lo;
+                try_course(fixes);
+                continue;
+            }
+            const TreeNode& parent = tree_.node(top.nodes[static_cast<size_t>(split)]);
+            for (const int32_t child : {parent.left, parent.right}) {
+                Item next = top;
+                next.nodes[static_cast<size_t>(split)] = child;
+                if (!ordered(next.nodes)) continue;
+                next.bound = bound(next.nodes);
+                if (worth(next.bound)) queue.push(next);
+            }
+        }
+        return best_;
+    }
+
+private:
+    bool worth(double bound) const { return best_.found ? bound >= best_.value : bound > 0.0; }
+
+    bool beats(const CourseHit& hit) const {
+        if (!best_.found) return hit.value > 0.0;
+        return hit.value > best_.value || (hit.value == best_.value && earlier(hit, best_));
+    }
+
+    // Some fixes of the nodes can stand in time order.
+    bool ordered(const std::array<int32_t, 5>& nodes) const {
+        int32_t at = 0;
+        for (int k = 0; k < count_; ++k) {
+            const TreeNode& n = tree_.node(nodes[static_cast<size_t>(k)]);
+            at = std::max(at, n.lo);
+            if (at > n.hi) return false;
+        }
+        return true;
+    }
+
+    double max_leg(int32_t a, int32_t b) const {
+        return geodesic_upper_bound(box_max_chord(tree_.node(a).box, tree_.node(b).box));
+    }
+    double min_leg(int32_t a, int32_t b) const {
+        return geodesic_lower_bound(box_min_chord(tree_.node(a).box, tree_.node(b).box));
+    }
+
+    // Never below the value of any course the nodes hold; -1 when none qualifies.
+    double bound(const std::array<int32_t, 5>& n) const {
+        switch (spec_.shape) {
+        case CourseShape::Free: {
+            double sum = 0.0;
+            for (int k = 0; k + 1 < count_; ++k) sum += max_leg(n[static_cast<size_t>(k)], n[static_cast<size_t>(k) + 1]);
+            return sum;
+        }
+        case CourseShape::OutAndReturn: {
+            const double length = 2.0 * max_leg(n[0], n[1]);
+            const double closing = closing_.lower_bound(tree_.node(n[0]).hi, tree_.node(n[1]).lo);
+            return closing > spec_.closing.allowed(length) ? -1.0 : length;
+        }
+        case CourseShape::Triangle: break;
+        }
+        const std::array<double, 3> most{max_leg(n[0], n[1]), max_leg(n[1], n[2]), max_leg(n[0], n[2])};
+        double perimeter = most[0] + most[1] + most[2];
+        if (spec_.fai) {
+            const std::array<double, 3> least{min_leg(n[0], n[1]), min_leg(n[1], n[2]), min_leg(n[0], n[2])};
+            for (size_t k = 0; k < 3; ++k) {
+                const double others = least[(k + 1) % 3] + least[(k + 2) % 3];
+                if ((1.0 - kFaiLeg) * most[k] < kFaiLeg * others) return -1.0;
+                perimeter = std::min(perimeter, most[k] / kFaiLeg);
+            }
+        }
+        const double closing = closing_.lower_bound(tree_.node(n[0]).hi, tree_.node(n[2]).lo);
+        if (closing > spec_.closing.allowed(perimeter)) return -1.0;
+        return perimeter - spec_.closing.deduction(closing);
+    }
+
+    bool measure(const std::array<int32_t, 5>& f, CourseHit& hit) {
+        hit.count = count_;
+        hit.fixes = f;
+        const double at_least = best_.found ? best_.value : 0.0;
+        switch (spec_.shape) {
+        case CourseShape::Free: {
+            double sum = 0.0;
+            for (int k = 0; k + 1 < count_; ++k) sum += tree_.distance(f[static_cast<size_t>(k)], f[static_cast<size_t>(k) + 1]);
+            hit.length = hit.value = sum;
+            hit.found = true;
+            return true;
+        }
+        case CourseShape::OutAndReturn: {
+            hit.length = 2.0 * tree_.distance(f[0], f[1]);
+            if (hit.length < at_least) return false;
+            return close(hit, f[0], f[1], spec_.closing.allowed(hit.length));
+        }
+        case CourseShape::Triangle: break;
+        }
+        const double ab = tree_.distance(f[0], f[1]);
+        const double bc = tree_.distance(f[1], f[2]);
+        const double ca = tree_.distance(f[0], f[2]);
+        hit.length = ab + bc + ca;
+        if (spec_.fai && std::min({ab, bc, ca}) < kFaiLeg * hit.length) return false;
+        if (hit.length < at_least) return false;
+        double cutoff = spec_.closing.allowed(hit.length);
+        if (spec_.closing.deduct) {
+            cutoff = std::min(cutoff, std::max(spec_.closing.free_m, hit.length - at_least) + kCutoffMargin);
+        }
+        return close(hit, f[0], f[2], cutoff);
+    }
+
+    bool close(CourseHit& hit, int32_t first, int32_t last, double cutoff) {
+        const ClosingPair pair = closing_.closest(first, last, cutoff);
+        if (!pair.found || pair.distance > spec_.closing.allowed(hit.length)) return false;
+        hit.closing = pair.distance;
+        hit.closing_from = pair.from;
+        hit.closing_to = pair.to;
+        hit.value = hit.length - spec_.closing.deduction(pair.distance);
+        hit.found = true;
+        return true;
+    }
+
+    FixTree tree_;
+    ClosingFinder closing_;
+    CourseSpec spec_;
+    int count_ = 2;
+    CourseHit best_;
+};
+
+}  // namespace
+
+CourseHit search_course(std::span<const GeoPosition> positions, const CourseSpec& spec,
+                        const std::atomic<bool>* halt, bool& halted) {
+    Search search(positions, spec);
+    if (positions.size() > kDirectSearch) {
+        std::vector<GeoPosition> sample;
+        sample.reserve(positions.size() / kSampleStep + 1);
+        for (size_t i = 0; i < positions.size(); i += kSampleStep) sample.push_back(positions[i]);
+        const CourseHit rough = search_course(sample, spec, halt, halted);
+        if (rough.found) {
+            std::array<int32_t, 5> fixes = rough.fixes;
+            for (int k = 0; k < rough.count; ++k) fixes[static_cast<size_t>(k)] *= static_cast<int32_t>(kSampleStep);
+            search.try_course(fixes);
+        }
+        if (halted) return search.best();
+    }
+    return search.run(halt, halted);
+}
+
+}  // namespace zk::contest
