@@ -54,6 +54,7 @@ public:
     const Point3& point(int32_t fix) const { return points_[static_cast<size_t>(fix)]; }
     const GeoPosition& position(int32_t fix) const { return positions_[static_cast<size_t>(fix)]; }
     int32_t size() const { return static_cast<int32_t>(positions_.size()); }
+    int32_t node_count() const { return static_cast<int32_t>(nodes_.size()); }
     double distance(int32_t i, int32_t j) const {
         return i <= j ? fix_distance(position(i), position(j)) : fix_distance(position(j), position(i));
     }

@@ -26,6 +26,11 @@ struct Item {
     std::array<int32_t, 5> nodes{};
 };
 
+struct Farthest {
+    double distance = -1;  // -1: not measured yet
+    int32_t fix = 0;
+};
+
 struct SmallerBound {
     bool operator()(const Item& a, const Item& b) const { return a.bound < b.bound; }
 };
@@ -44,7 +49,11 @@ public:
     Search(std::span<const GeoPosition> positions, const CourseSpec& spec)
         : tree_(positions), closing_(tree_), spec_(spec) {
         switch (spec.shape) {
-        case CourseShape::Free: count_ = std::clamp(spec.points, 2, 5); break;
+        case CourseShape::Free:
+            points_ = std::clamp(spec.points, 2, 5);
+            count_ = std::max(1, points_ - 2);
+            prepare_ends();
+            break;
         case CourseShape::Triangle: count_ = 3; break;
         case CourseShape::OutAndReturn: count_ = 2; break;
         }
@@ -127,9 +136,10 @@ private:
     double bound(const std::array<int32_t, 5>& n) const {
         switch (spec_.shape) {
         case CourseShape::Free: {
-            double sum = 0.0;
+            double sum = before_most_[static_cast<size_t>(n[0])];
+            if (points_ == 2) return sum;
             for (int k = 0; k + 1 < count_; ++k) sum += max_leg(n[static_cast<size_t>(k)], n[static_cast<size_t>(k) + 1]);
-            return sum;
+            return sum + after_most_[static_cast<size_t>(n[static_cast<size_t>(count_) - 1])];
         }
         case CourseShape::OutAndReturn: {
             const double length = 2.0 * max_leg(n[0], n[1]);
@@ -159,8 +169,20 @@ private:
         const double at_least = best_.found ? best_.value : 0.0;
         switch (spec_.shape) {
         case CourseShape::Free: {
-            double sum = 0.0;
-            for (int k = 0; k + 1 < count_; ++k) sum += tree_.distance(f[static_cast<size_t>(k)], f[static_cast<size_t>(k) + 1]);
+            // Summed in course order, leg by leg.
+            const Farthest start = farthest(f[0], true);
+            double sum = start.distance;
+            hit.count = points_;
+            hit.fixes[0] = start.fix;
+            if (points_ == 2) {
+                hit.fixes[1] = f[0];
+            } else {
+                for (int k = 0; k < count_; ++k) hit.fixes[static_cast<size_t>(k) + 1] = f[static_cast<size_t>(k)];
+                for (int k = 0; k + 1 < count_; ++k) sum += tree_.distance(f[static_cast<size_t>(k)], f[static_cast<size_t>(k) + 1]);
+                const Farthest finish = farthest(f[static_cast<size_t>(count_) - 1], false);
+                sum += finish.distance;
+                hit.fixes[static_cast<size_t>(points_) - 1] = finish.fix;
+            }
             hit.length = hit.value = sum;
             hit.found = true;
             return true;
@@ -185,6 +207,98 @@ private:
         return close(hit, f[0], f[2], cutoff);
     }
 
+    // Upper bounds of the distance to the farthest fix before (after) every
+    // fix, and their greatest per tree node.
+    void prepare_ends() {
+        const auto n = static_cast<size_t>(tree_.size());
+        const auto nodes = static_cast<size_t>(tree_.node_count());
+        before_most_.assign(nodes, 0.0);
+        after_most_.assign(nodes, 0.0);
+        before_exact_.assign(n, Farthest{});
+        after_exact_.assign(n, Farthest{});
+        std::vector<double> before(n);
+        std::vector<double> after(n);
+        for (size_t i = 0; i < n; ++i) {
+            before[i] = farthest_bound(static_cast<int32_t>(i), true);
+            after[i] = farthest_bound(static_cast<int32_t>(i), false);
+        }
+        for (size_t id = nodes; id-- > 0;) {
+            const TreeNode& node = tree_.node(static_cast<int32_t>(id));
+            if (node.leaf()) {
+                before_most_[id] = before[static_cast<size_t>(node.lo)];
+                after_most_[id] = after[static_cast<size_t>(node.lo)];
+            } else {
+                before_most_[id] = std::max(before_most_[static_cast<size_t>(node.left)], before_most_[static_cast<size_t>(node.right)]);
+                after_most_[id] = std::max(after_most_[static_cast<size_t>(node.left)], after_most_[static_cast<size_t>(node.right)]);
+            }
+        }
+    }
+
+    bool in_reach(const TreeNode& node, int32_t fix, bool before) const {
+        return before ? node.lo <= fix : node.hi >= fix;
+    }
+
+    double farthest_bound(int32_t fix, bool before) const {
+        const Box3 at{tree_.point(fix), tree_.point(fix)};
+        double best = 0.0;
+        int32_t stack[128];
+        int depth = 0;
+        stack[depth++] = 0;
+        while (depth > 0) {
+            const TreeNode& node = tree_.node(stack[--depth]);
+            if (!in_reach(node, fix, before)) continue;
+            const double chord = box_max_chord(node.box, at);
+            if (chord <= best) continue;
+            if (node.leaf()) {
+                best = chord;
+                continue;
+            }
+            const TreeNode& l = tree_.node(node.left);
+            const TreeNode& r = tree_.node(node.right);
+            // The nearer child first on the stack: the farther is searched first.
+            if (box_max_chord(l.box, at) > box_max_chord(r.box, at)) {
+                stack[depth++] = node.right;
+                stack[depth++] = node.left;
+            } else {
+                stack[depth++] = node.left;
+                stack[depth++] = node.right;
+            }
+        }
+        return geodesic_upper_bound(best);
+    }
+
+    // The farthest fix before (after) a fix, the earliest on equal distances.
+    Farthest farthest(int32_t fix, bool before) {
+        Farthest& known = (before ? before_exact_ : after_exact_)[static_cast<size_t>(fix)];
+        if (known.distance >= 0) return known;
+        const Box3 at{tree_.point(fix), tree_.point(fix)};
+        Farthest best{0.0, fix};
+        int32_t stack[128];
+        int depth = 0;
+        stack[depth++] = 0;
+        while (depth > 0) {
+            const TreeNode& node = tree_.node(stack[--depth]);
+            if (!in_reach(node, fix, before)) continue;
+            if (node.leaf()) {
+                const double d = tree_.distance(node.lo, fix);
+                if (d > best.distance || (d == best.distance && node.lo < best.fix)) best = {d, node.lo};
+                continue;
+            }
+            if (geodesic_upper_bound(box_max_chord(node.box, at)) < best.distance) continue;
+            const TreeNode& l = tree_.node(node.left);
+            const TreeNode& r = tree_.node(node.right);
+            if (box_max_chord(l.box, at) > box_max_chord(r.box, at)) {
+                stack[depth++] = node.right;
+                stack[depth++] = node.left;
+            } else {
+                stack[depth++] = node.left;
+                stack[depth++] = node.right;
+            }
+        }
+        known = best;
+        return best;
+    }
+
     bool close(CourseHit& hit, int32_t first, int32_t last, double cutoff) {
         const ClosingPair pair = closing_.closest(first, last, cutoff);
         if (!pair.found || pair.distance > spec_.closing.allowed(hit.length)) return false;
@@ -199,8 +313,16 @@ private:
     FixTree tree_;
     ClosingFinder closing_;
     CourseSpec spec_;
-    int count_ = 2;
+    int count_ = 2;   // nodes in a tuple of the search
+    int points_ = 2;  // fixes of a free course
     CourseHit best_;
+    // Free courses: the search runs over the turnpoints (or the finish alone);
+    // the farthest fix before the first and after the last complete them.
+    // Per fix an upper bound of that distance, per tree node its greatest.
+    std::vector<double> before_most_;
+    std::vector<double> after_most_;
+    std::vector<Farthest> before_exact_;
+    std::vector<Farthest> after_exact_;
 };
 
 }  // namespace
@@ -215,7 +337,15 @@ CourseHit search_course(std::span<const GeoPosition> positions, const CourseSpec
         const CourseHit rough = search_course(sample, spec, halt, halted);
         if (rough.found) {
             std::array<int32_t, 5> fixes = rough.fixes;
-            for (int k = 0; k < rough.count; ++k) fixes[static_cast<size_t>(k)] *= static_cast<int32_t>(kSampleStep);
+            if (spec.shape == CourseShape::Free) {
+                // The search runs over the turnpoints, or the finish alone.
+                if (rough.count == 2) {
+                    fixes[0] = rough.fixes[1];
+                } else {
+                    for (int k = 0; k + 2 < rough.count; ++k) fixes[static_cast<size_t>(k)] = rough.fixes[static_cast<size_t>(k) + 1];
+                }
+            }
+            for (int32_t& f : fixes) f *= static_cast<int32_t>(kSampleStep);
             search.try_course(fixes);
         }
         if (halted) return search.best();
