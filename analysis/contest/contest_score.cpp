@@ -79,12 +79,13 @@ ContestScores score_flight(std::span<const TrackPoint> fixes, ContestRules rules
     ContestScores scores;
     scores.rules = rules;
     const Positions positions = usable_positions(fixes);
+    contest::ContestTrack track(positions.radians);
     for (const contest::CourseType& type : contest::course_types(rules)) {
         ContestCourse course;
         course.type = type.name;
         course.multiplier = type.multiplier;
         bool halted = false;
-        const contest::CourseHit hit = contest::search_course(positions.radians, type.spec, halt, halted);
+        const contest::CourseHit hit = track.search(type.spec, halt, halted);
         if (halted) scores.complete = false;
         if (hit.found) {
             course.found = true;

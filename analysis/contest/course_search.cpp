@@ -46,8 +46,8 @@ bool earlier(const CourseHit& a, const CourseHit& b) {
 
 class Search {
 public:
-    Search(std::span<const GeoPosition> positions, const CourseSpec& spec)
-        : tree_(positions), closing_(tree_), spec_(spec) {
+    Search(const FixTree& tree, ClosingFinder* closing, const CourseSpec& spec)
+        : tree_(tree), closing_(closing), spec_(spec) {
         switch (spec.shape) {
         case CourseShape::Free:
             points_ = std::clamp(spec.points, 2, 5);
@@ -143,7 +143,7 @@ private:
         }
         case CourseShape::OutAndReturn: {
             const double length = 2.0 * max_leg(n[0], n[1]);
-            const double closing = closing_.lower_bound(tree_.node(n[0]).hi, tree_.node(n[1]).lo);
+            const double closing = closing_->lower_bound(tree_.node(n[0]).hi, tree_.node(n[1]).lo);
             return closing > spec_.closing.allowed(length) ? -1.0 : length;
         }
         case CourseShape::Triangle: break;
@@ -158,7 +158,7 @@ private:
                 perimeter = std::min(perimeter, most[k] / kFaiLeg);
             }
         }
-        const double closing = closing_.lower_bound(tree_.node(n[0]).hi, tree_.node(n[2]).lo);
+        const double closing = closing_->lower_bound(tree_.node(n[0]).hi, tree_.node(n[2]).lo);
         if (closing > spec_.closing.allowed(perimeter)) return -1.0;
         return perimeter - spec_.closing.deduction(closing);
     }
@@ -300,7 +300,7 @@ private:
     }
 
     bool close(CourseHit& hit, int32_t first, int32_t last, double cutoff) {
-        const ClosingPair pair = closing_.closest(first, last, cutoff);
+        const ClosingPair pair = closing_->closest(first, last, cutoff);
         if (!pair.found || pair.distance > spec_.closing.allowed(hit.length)) return false;
         hit.closing = pair.distance;
         hit.closing_from = pair.from;
@@ -310,8 +310,8 @@ private:
         return true;
     }
 
-    FixTree tree_;
-    ClosingFinder closing_;
+    const FixTree& tree_;
+    ClosingFinder* closing_;  // loops only
     CourseSpec spec_;
     int count_ = 2;   // nodes in a tuple of the search
     int points_ = 2;  // fixes of a free course
@@ -327,14 +327,31 @@ private:
 
 }  // namespace
 
-CourseHit search_course(std::span<const GeoPosition> positions, const CourseSpec& spec,
-                        const std::atomic<bool>* halt, bool& halted) {
-    Search search(positions, spec);
-    if (positions.size() > kDirectSearch) {
-        std::vector<GeoPosition> sample;
-        sample.reserve(positions.size() / kSampleStep + 1);
-        for (size_t i = 0; i < positions.size(); i += kSampleStep) sample.push_back(positions[i]);
-        const CourseHit rough = search_course(sample, spec, halt, halted);
+ContestTrack::ContestTrack(std::span<const GeoPosition> positions)
+    : positions_(positions), tree_(std::make_unique<FixTree>(positions)) {}
+
+ContestTrack::~ContestTrack() = default;
+
+ClosingFinder& ContestTrack::closing() {
+    if (!closing_) closing_ = std::make_unique<ClosingFinder>(*tree_);
+    return *closing_;
+}
+
+ContestTrack* ContestTrack::coarse() {
+    if (positions_.size() <= kDirectSearch) return nullptr;
+    if (!coarse_) {
+        sample_.reserve(positions_.size() / kSampleStep + 1);
+        for (size_t i = 0; i < positions_.size(); i += kSampleStep) sample_.push_back(positions_[i]);
+        coarse_ = std::make_unique<ContestTrack>(sample_);
+    }
+    return coarse_.get();
+}
+
+CourseHit ContestTrack::search(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted) {
+    ClosingFinder* closing = spec.shape == CourseShape::Free ? nullptr : &this->closing();
+    Search search(*tree_, closing, spec);
+    if (ContestTrack* rough_track = coarse()) {
+        const CourseHit rough = rough_track->search(spec, halt, halted);
         if (rough.found) {
             std::array<int32_t, 5> fixes = rough.fixes;
             if (spec.shape == CourseShape::Free) {
@@ -351,6 +368,12 @@ CourseHit search_course(std::span<const GeoPosition> positions, const CourseSpec
         if (halted) return search.best();
     }
     return search.run(halt, halted);
+}
+
+CourseHit search_course(std::span<const GeoPosition> positions, const CourseSpec& spec,
+                        const std::atomic<bool>* halt, bool& halted) {
+    ContestTrack track(positions);
+    return track.search(spec, halt, halted);
 }
 
 }  // namespace zk::contest

@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "core/geodesy/units.h"
 
@@ -48,6 +50,33 @@ struct CourseHit {
     double closing = 0;
     int32_t closing_from = 0;
     int32_t closing_to = 0;
+};
+
+class FixTree;
+class ClosingFinder;
+
+// What every search over one track shares: the tree of its fixes, the
+// closing distances found so far, and a sample of every few fixes whose best
+// course gives the first value to beat. The positions must outlive it.
+class ContestTrack {
+public:
+    explicit ContestTrack(std::span<const GeoPosition> positions);
+    ~ContestTrack();
+    ContestTrack(const ContestTrack&) = delete;
+    ContestTrack& operator=(const ContestTrack&) = delete;
+
+    // See search_course.
+    CourseHit search(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted);
+
+private:
+    ClosingFinder& closing();
+    ContestTrack* coarse();
+
+    std::span<const GeoPosition> positions_;
+    std::unique_ptr<FixTree> tree_;
+    std::unique_ptr<ClosingFinder> closing_;
+    std::vector<GeoPosition> sample_;
+    std::unique_ptr<ContestTrack> coarse_;
 };
 
 // The best course: greatest value; on equal values the earliest fixes
