@@ -1,6 +1,7 @@
 #include "analysis/contest/closing_finder.h"
 
 #include <algorithm>
+#include <limits>
 #include <queue>
 
 namespace zk::contest {
@@ -8,6 +9,13 @@ namespace zk::contest {
 namespace {
 
 constexpr int32_t kMaxBlocks = 768;
+// Steps of the search for a closing bound: enough to get well below the
+// blocks of the table, few enough to stay cheap next to the course search.
+constexpr int32_t kBoundBudget = 48;
+
+uint64_t pair_key(int32_t first, int32_t last) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(first)) << 32) | static_cast<uint32_t>(last);
+}
 
 struct PairItem {
     double bound = 0;
@@ -59,8 +67,24 @@ double ClosingFinder::lower_bound(int32_t first, int32_t last) const {
     return prefix_suffix_min_[p * static_cast<size_t>(blocks_) + q];
 }
 
+double ClosingFinder::close_lower_bound(int32_t first, int32_t last) {
+    const uint64_t key = pair_key(first, last);
+    const auto it = known_.find(key);
+    if (it != known_.end() && it->second.pair.found) return it->second.pair.distance;
+    const auto seen = least_.find(key);
+    if (seen != least_.end()) return seen->second;
+    double least = 0.0;
+    const ClosingPair pair = search(first, last, std::numeric_limits<double>::infinity(), kBoundBudget, least);
+    if (pair.found) {
+        known_[key] = Known{pair, pair.distance};
+        return pair.distance;
+    }
+    least_[key] = least;
+    return least;
+}
+
 ClosingPair ClosingFinder::closest(int32_t first, int32_t last, double cutoff) {
-    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(first)) << 32) | static_cast<uint32_t>(last);
+    const uint64_t key = pair_key(first, last);
     const auto it = known_.find(key);
     if (it != known_.end()) {
         const Known& k = it->second;
@@ -69,13 +93,16 @@ ClosingPair ClosingFinder::closest(int32_t first, int32_t last, double cutoff) {
         }
         if (k.searched >= cutoff) return {};
     }
-    const ClosingPair pair = search(first, last, cutoff);
+    double least = 0.0;
+    const ClosingPair pair = search(first, last, cutoff, std::numeric_limits<int32_t>::max(), least);
     known_[key] = Known{pair, cutoff};
     return pair;
 }
 
-ClosingPair ClosingFinder::search(int32_t first, int32_t last, double cutoff) const {
-    if (lower_bound(first, last) > cutoff) return {};
+ClosingPair ClosingFinder::search(int32_t first, int32_t last, double cutoff, int32_t budget,
+                                  double& least) const {
+    least = lower_bound(first, last);
+    if (least > cutoff) return {};
     std::vector<int32_t> before;
     std::vector<int32_t> after;
     tree_.cover(0, first, before);
@@ -95,7 +122,11 @@ ClosingPair ClosingFinder::search(int32_t first, int32_t last, double cutoff) co
     for (const int32_t a : before) {
         for (const int32_t b : after) offer(a, b);
     }
-    while (!queue.empty()) {
+    for (int32_t step = 0; !queue.empty(); ++step) {
+        if (step == budget) {
+            least = std::max(least, queue.top().bound);
+            return {};
+        }
         const PairItem top = queue.top();
         queue.pop();
         if (top.exact) return {true, top.bound, top.a, top.b};

@@ -25,12 +25,17 @@ public:
     // is at most `first` and whose last is at least `last`.
     double lower_bound(int32_t first, int32_t last) const;
 
+    // Like lower_bound but tighter: a short search among the fixes, then the
+    // smallest bound it left open (the exact distance when it got there).
+    double close_lower_bound(int32_t first, int32_t last);
+
     // The closest pair (from <= first, to >= last); on equal distances the
     // earliest `from`, then the earliest `to`. Only pairs within cutoff count.
     ClosingPair closest(int32_t first, int32_t last, double cutoff);
 
 private:
-    ClosingPair search(int32_t first, int32_t last, double cutoff) const;
+    // Stops after `budget` steps with `least` set to the smallest open bound.
+    ClosingPair search(int32_t first, int32_t last, double cutoff, int32_t budget, double& least) const;
 
     struct Known {
         ClosingPair pair;
@@ -41,6 +46,7 @@ private:
     int32_t blocks_ = 0;
     std::vector<double> prefix_suffix_min_;  // [p * blocks_ + q]: blocks <= p against blocks >= q
     std::unordered_map<uint64_t, Known> known_;
+    std::unordered_map<uint64_t, double> least_;  // close_lower_bound of searches cut short
 };
 
 }  // namespace zk::contest

@@ -133,7 +133,7 @@ private:
     }
 
     // Never below the value of any course the nodes hold; -1 when none qualifies.
-    double bound(const std::array<int32_t, 5>& n) const {
+    double bound(const std::array<int32_t, 5>& n) {
         switch (spec_.shape) {
         case CourseShape::Free: {
             double sum = before_most_[static_cast<size_t>(n[0])];
@@ -143,8 +143,7 @@ private:
         }
         case CourseShape::OutAndReturn: {
             const double length = 2.0 * max_leg(n[0], n[1]);
-            const double closing = closing_->lower_bound(tree_.node(n[0]).hi, tree_.node(n[1]).lo);
-            return closing > spec_.closing.allowed(length) ? -1.0 : length;
+            return least_closing(n[0], n[1], length) < 0.0 ? -1.0 : length;
         }
         case CourseShape::Triangle: break;
         }
@@ -158,9 +157,23 @@ private:
                 perimeter = std::min(perimeter, most[k] / kFaiLeg);
             }
         }
-        const double closing = closing_->lower_bound(tree_.node(n[0]).hi, tree_.node(n[2]).lo);
-        if (closing > spec_.closing.allowed(perimeter)) return -1.0;
-        return perimeter - spec_.closing.deduction(closing);
+        const double closing = least_closing(n[0], n[2], perimeter);
+        return closing < 0.0 ? -1.0 : perimeter - spec_.closing.deduction(closing);
+    }
+
+    // Never above the closing distance of a course from the first node to
+    // the last that is no longer than `longest` and could still win; -1 when
+    // no such course closes. The table answers first; the exact closest
+    // pair only when the table leaves the tuple in the race.
+    double least_closing(int32_t first_node, int32_t last_node, double longest) {
+        const int32_t first = tree_.node(first_node).hi;
+        const int32_t last = tree_.node(last_node).lo;
+        const double allowed = spec_.closing.allowed(longest);
+        const double rough = closing_->lower_bound(first, last);
+        if (rough > allowed) return -1.0;
+        if (!worth(longest - spec_.closing.deduction(rough))) return rough;
+        const double fine = closing_->close_lower_bound(first, last);
+        return fine > allowed ? -1.0 : fine;
     }
 
     bool measure(const std::array<int32_t, 5>& f, CourseHit& hit) {
