@@ -67,20 +67,27 @@ double ClosingFinder::lower_bound(int32_t first, int32_t last) const {
     return prefix_suffix_min_[p * static_cast<size_t>(blocks_) + q];
 }
 
-double ClosingFinder::close_lower_bound(int32_t first, int32_t last) {
+double ClosingFinder::close_lower_bound(int32_t first, int32_t last, double allowed) {
     const uint64_t key = pair_key(first, last);
     const auto it = known_.find(key);
     if (it != known_.end() && it->second.pair.found) return it->second.pair.distance;
-    const auto seen = least_.find(key);
-    if (seen != least_.end()) return seen->second;
-    double least = 0.0;
-    const ClosingPair pair = search(first, last, std::numeric_limits<double>::infinity(), kBoundBudget, least);
+    Open& open = open_[key];
+    if (open.budget == 0) {
+        open.budget = kBoundBudget;
+        open.witness = tree_.distance(first, last);
+    } else if (open.least > allowed || open.witness <= allowed) {
+        return open.least;
+    } else {
+        open.budget *= 2;
+    }
+    const ClosingPair pair =
+        search(first, last, std::numeric_limits<double>::infinity(), open.budget, open.least, open.witness);
     if (pair.found) {
         known_[key] = Known{pair, pair.distance};
+        open_.erase(key);
         return pair.distance;
     }
-    least_[key] = least;
-    return least;
+    return open.least;
 }
 
 ClosingPair ClosingFinder::closest(int32_t first, int32_t last, double cutoff) {
@@ -94,13 +101,14 @@ ClosingPair ClosingFinder::closest(int32_t first, int32_t last, double cutoff) {
         if (k.searched >= cutoff) return {};
     }
     double least = 0.0;
-    const ClosingPair pair = search(first, last, cutoff, std::numeric_limits<int32_t>::max(), least);
+    double witness = std::numeric_limits<double>::infinity();
+    const ClosingPair pair = search(first, last, cutoff, std::numeric_limits<int32_t>::max(), least, witness);
     known_[key] = Known{pair, cutoff};
     return pair;
 }
 
-ClosingPair ClosingFinder::search(int32_t first, int32_t last, double cutoff, int32_t budget,
-                                  double& least) const {
+ClosingPair ClosingFinder::search(int32_t first, int32_t last, double cutoff, int32_t budget, double& least,
+                                  double& witness) const {
     least = lower_bound(first, last);
     if (least > cutoff) return {};
     std::vector<int32_t> before;
@@ -113,6 +121,7 @@ ClosingPair ClosingFinder::search(int32_t first, int32_t last, double cutoff, in
         const TreeNode& nb = tree_.node(b);
         if (na.leaf() && nb.leaf()) {
             const double d = tree_.distance(na.lo, nb.lo);
+            witness = std::min(witness, d);
             if (d <= cutoff) queue.push({d, true, na.lo, nb.lo});
             return;
         }

@@ -27,7 +27,10 @@ public:
 
     // Like lower_bound but tighter: a short search among the fixes, then the
     // smallest bound it left open (the exact distance when it got there).
-    double close_lower_bound(int32_t first, int32_t last);
+    // Asked again while it cannot tell whether the pair closes within
+    // `allowed`, it searches twice as long: the courses that never close
+    // are told apart, and the ones that close easily cost no more.
+    double close_lower_bound(int32_t first, int32_t last, double allowed);
 
     // The closest pair (from <= first, to >= last); on equal distances the
     // earliest `from`, then the earliest `to`. Only pairs within cutoff count.
@@ -35,7 +38,9 @@ public:
 
 private:
     // Stops after `budget` steps with `least` set to the smallest open bound.
-    ClosingPair search(int32_t first, int32_t last, double cutoff, int32_t budget, double& least) const;
+    // `witness` gets the smallest distance measured on the way.
+    ClosingPair search(int32_t first, int32_t last, double cutoff, int32_t budget, double& least,
+                       double& witness) const;
 
     struct Known {
         ClosingPair pair;
@@ -46,7 +51,12 @@ private:
     int32_t blocks_ = 0;
     std::vector<double> prefix_suffix_min_;  // [p * blocks_ + q]: blocks <= p against blocks >= q
     std::unordered_map<uint64_t, Known> known_;
-    std::unordered_map<uint64_t, double> least_;  // close_lower_bound of searches cut short
+    struct Open {
+        double least = 0;
+        double witness = 0;  // of a pair that was measured
+        int32_t budget = 0;
+    };
+    std::unordered_map<uint64_t, Open> open_;  // searches cut short
 };
 
 }  // namespace zk::contest

@@ -172,7 +172,7 @@ private:
         const double rough = closing_->lower_bound(first, last);
         if (rough > allowed) return -1.0;
         if (!worth(longest - spec_.closing.deduction(rough))) return rough;
-        const double fine = closing_->close_lower_bound(first, last);
+        const double fine = closing_->close_lower_bound(first, last, allowed);
         return fine > allowed ? -1.0 : fine;
     }
 
