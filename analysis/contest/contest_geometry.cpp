@@ -41,10 +41,13 @@ double span_gap(double alo, double ahi, double blo, double bhi) {
 
 double geodesic_upper_bound(double chord_m) {
     const double half = chord_m / (2.0 * kTightestRadius);
-    if (half >= 1.0) {
-        return 2.1e7;  // beyond half a meridian
+    if (half >= 0.5) {
+        return half >= 1.0 ? 2.1e7 : 2.0 * kTightestRadius * std::asin(half) * (1.0 + 1e-12) + kUpperSlack;
     }
-    return 2.0 * kTightestRadius * std::asin(half) * (1.0 + 1e-12) + kUpperSlack;
+    // asin x <= x + x^3 / (6 (1 - x^2)): the series of asin term by term, and
+    // no arc sine in the inner loops of the search.
+    const double h2 = half * half;
+    return chord_m * (1.0 + h2 / (6.0 * (1.0 - h2))) * (1.0 + 1e-12) + kUpperSlack;
 }
 
 double geodesic_lower_bound(double chord_m) { return std::max(0.0, chord_m - kLowerSlack); }

@@ -7,6 +7,7 @@
 
 #include "analysis/contest/closing_finder.h"
 #include "analysis/contest/contest_geometry.h"
+#include "analysis/contest/free_course_layers.h"
 
 namespace zk::contest {
 
@@ -17,6 +18,9 @@ constexpr double kFaiLeg = 0.28;
 // course of every kSampleStep-th fix gives the first value to beat.
 constexpr size_t kDirectSearch = 1200;
 constexpr size_t kSampleStep = 8;
+// Free courses along long straight glides have a great many nearly equal
+// tuples: past this many the search hands over to the search by layers.
+constexpr uint32_t kFreeStepLimit = 150000;
 // Closing distances compared against a difference of lengths: a margin for
 // the rounding of that difference; the exact comparison follows.
 constexpr double kCutoffMargin = 1e-6;
@@ -67,7 +71,8 @@ public:
         if (measure(fixes, hit) && beats(hit)) best_ = hit;
     }
 
-    CourseHit run(const std::atomic<bool>* halt, bool& halted) {
+    // Gives up (gave_up set) after step_limit tuples.
+    CourseHit run(const std::atomic<bool>* halt, bool& halted, uint32_t step_limit, bool& gave_up) {
         if (tree_.size() == 0) return best_;
         std::priority_queue<Item, std::vector<Item>, SmallerBound> queue;
         Item root;
@@ -78,6 +83,10 @@ public:
         while (!queue.empty()) {
             if ((++steps & 1023U) == 0 && halt != nullptr && halt->load(std::memory_order_relaxed)) {
                 halted = true;
+                break;
+            }
+            if (steps > step_limit) {
+                gave_up = true;
                 break;
             }
             const Item top = queue.top();
@@ -361,10 +370,23 @@ ContestTrack* ContestTrack::coarse() {
 }
 
 CourseHit ContestTrack::search(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted) {
+    if (spec.shape == CourseShape::Free && spec.points >= 3) {
+        bool gave_up = false;
+        const CourseHit hit = search_tuples(spec, halt, halted, kFreeStepLimit, gave_up);
+        if (!gave_up || halted) return hit;
+        return free_course_by_layers(*tree_, spec.points, halt, halted);
+    }
+    bool gave_up = false;
+    return search_tuples(spec, halt, halted, std::numeric_limits<uint32_t>::max(), gave_up);
+}
+
+CourseHit ContestTrack::search_tuples(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted,
+                                      uint32_t step_limit, bool& gave_up) {
     ClosingFinder* closing = spec.shape == CourseShape::Free ? nullptr : &this->closing();
     Search search(*tree_, closing, spec);
     if (ContestTrack* rough_track = coarse()) {
-        const CourseHit rough = rough_track->search(spec, halt, halted);
+        const CourseHit rough = rough_track->search_tuples(spec, halt, halted, step_limit, gave_up);
+        if (gave_up) return {};
         if (rough.found) {
             std::array<int32_t, 5> fixes = rough.fixes;
             if (spec.shape == CourseShape::Free) {
@@ -380,7 +402,7 @@ CourseHit ContestTrack::search(const CourseSpec& spec, const std::atomic<bool>* 
         }
         if (halted) return search.best();
     }
-    return search.run(halt, halted);
+    return search.run(halt, halted, step_limit, gave_up);
 }
 
 CourseHit search_course(std::span<const GeoPosition> positions, const CourseSpec& spec,

@@ -69,6 +69,8 @@ public:
     CourseHit search(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted);
 
 private:
+    CourseHit search_tuples(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted, uint32_t step_limit,
+                            bool& gave_up);
     ClosingFinder& closing();
     ContestTrack* coarse();
 

@@ -11,6 +11,7 @@
 #include "analysis/contest/contest_rules.h"
 #include "analysis/contest/contest_score.h"
 #include "analysis/contest/course_search.h"
+#include "analysis/contest/free_course_layers.h"
 #include "tests/contest/contest_reference.h"
 #include "tests/contest/track_makers.h"
 #include "tests/optimise/flight_files.h"
@@ -140,6 +141,34 @@ TEST(ContestExactness, TableReferenceAgreesWithEveryTuple) {
     }
 }
 
+contest::CourseHit by_layers(const std::vector<GeoPosition>& p, int points) {
+    const contest::FixTree tree(p);
+    bool halted = false;
+    return contest::free_course_by_layers(tree, points, nullptr, halted);
+}
+
+// Long straight glides hand free courses over to the search by layers: it
+// must find the same course, ties between repeated fixes included.
+TEST(ContestExactness, FreeCoursesByLayersMatchTheReference) {
+    for (const RandomCase& c : kRandomCases) {
+        const std::vector<GeoPosition> p =
+            radians(testing::random_flight({c.seed, static_cast<int>(kFreeFixes), c.leg_km, c.return_km, c.seed % 3 == 0}));
+        for (int points = 2; points <= 5; ++points) {
+            CourseSpec spec;
+            spec.points = points;
+            expect_same(by_layers(p, points), testing::exhaustive_course(p, spec),
+                        "seed " + std::to_string(c.seed) + " points " + std::to_string(points));
+        }
+    }
+    for (const uint32_t seed : {61U, 62U, 63U}) {
+        // Long legs of many fixes: straight glides with a little noise.
+        const std::vector<GeoPosition> p = radians(testing::random_flight({seed, static_cast<int>(kTableFixes), 80, 40, seed == 63}));
+        for (int points = 3; points <= 5; ++points) {
+            expect_same(by_layers(p, points), testing::free_course_by_table(p, points), "glide seed " + std::to_string(seed));
+        }
+    }
+}
+
 // Above 1200 fixes the search starts from the best course of a sample.
 TEST(ContestExactness, LongRandomFreeFlightsMatchTheTable) {
 #ifdef ZK_SLOW_BUILD
@@ -149,8 +178,9 @@ TEST(ContestExactness, LongRandomFreeFlightsMatchTheTable) {
         const std::vector<GeoPosition> p = radians(testing::random_flight({seed, 1300, 30, 3, seed == 32}));
         CourseSpec spec;
         bool halted = false;
-        expect_same(contest::search_course(p, spec, nullptr, halted), testing::free_course_by_table(p, 5),
-                    "seed " + std::to_string(seed));
+        const CourseHit want = testing::free_course_by_table(p, 5);
+        expect_same(contest::search_course(p, spec, nullptr, halted), want, "seed " + std::to_string(seed));
+        expect_same(by_layers(p, 5), want, "by layers, seed " + std::to_string(seed));
     }
 }
 
@@ -181,8 +211,9 @@ TEST(ContestExactness, ThinnedRealFlightsMatchTheReference) {
         const std::vector<GeoPosition> p = radians(testing::thinned(all, kTableFixes));
         CourseSpec spec;
         bool halted = false;
-        expect_same(contest::search_course(p, spec, nullptr, halted), testing::free_course_by_table(p, 5),
-                    files[f] + " free flight");
+        const CourseHit want = testing::free_course_by_table(p, 5);
+        expect_same(contest::search_course(p, spec, nullptr, halted), want, files[f] + " free flight");
+        expect_same(by_layers(p, 5), want, files[f] + " free flight by layers");
     }
 }
 

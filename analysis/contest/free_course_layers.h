@@ -1,0 +1,18 @@
+// The best free course by layers: for every fix the longest path of k legs
+// that ends there, each found by branch and bound over the fixes before it.
+// Exact like the tuple search, and far quicker on long straight glides, where
+// a great many courses are nearly as long as the best.
+#pragma once
+
+#include <atomic>
+
+#include "analysis/contest/contest_geometry.h"
+#include "analysis/contest/course_search.h"
+
+namespace zk::contest {
+
+// points: 2 to 5 fixes (start, turnpoints, finish). Greatest length; on
+// equal lengths the earliest fixes, compared in order.
+CourseHit free_course_by_layers(const FixTree& tree, int points, const std::atomic<bool>* halt, bool& halted);
+
+}  // namespace zk::contest
