@@ -67,19 +67,20 @@ double ClosingFinder::lower_bound(int32_t first, int32_t last) const {
     return prefix_suffix_min_[p * static_cast<size_t>(blocks_) + q];
 }
 
-double ClosingFinder::close_lower_bound(int32_t first, int32_t last, double allowed) {
+double ClosingFinder::close_lower_bound(int32_t first, int32_t last, double allowed, double settled) {
     const uint64_t key = pair_key(first, last);
     const auto it = known_.find(key);
     if (it != known_.end() && it->second.pair.found) return it->second.pair.distance;
     Open& open = open_[key];
     if (open.budget == 0) {
-        open.budget = kBoundBudget;
+        open.least = lower_bound(first, last);
         open.witness = tree_.distance(first, last);
-    } else if (open.least > allowed || open.witness <= allowed) {
-        return open.least;
-    } else {
-        open.budget *= 2;
+        open.budget = kBoundBudget / 2;
     }
+    if (open.least > allowed) return open.least;
+    if (open.witness <= allowed && (open.searched || open.witness <= settled)) return open.least;
+    open.budget *= 2;
+    open.searched = true;
     const ClosingPair pair =
         search(first, last, std::numeric_limits<double>::infinity(), open.budget, open.least, open.witness);
     if (pair.found) {
@@ -111,14 +112,13 @@ ClosingPair ClosingFinder::search(int32_t first, int32_t last, double cutoff, in
                                   double& witness) const {
     least = lower_bound(first, last);
     if (least > cutoff) return {};
-    std::vector<int32_t> before;
-    std::vector<int32_t> after;
-    tree_.cover(0, first, before);
-    tree_.cover(last, tree_.size() - 1, after);
     std::priority_queue<PairItem, std::vector<PairItem>, LaterFirst> queue;
+    // Nodes may reach past `first` (`last`): their boxes still bound the
+    // fixes in reach from below, and leaves out of reach are left out.
     auto offer = [&](int32_t a, int32_t b) {
         const TreeNode& na = tree_.node(a);
         const TreeNode& nb = tree_.node(b);
+        if (na.lo > first || nb.hi < last) return;
         if (na.leaf() && nb.leaf()) {
             const double d = tree_.distance(na.lo, nb.lo);
             witness = std::min(witness, d);
@@ -128,9 +128,7 @@ ClosingPair ClosingFinder::search(int32_t first, int32_t last, double cutoff, in
         const double bound = geodesic_lower_bound(box_min_chord(na.box, nb.box));
         if (bound <= cutoff) queue.push({bound, false, a, b});
     };
-    for (const int32_t a : before) {
-        for (const int32_t b : after) offer(a, b);
-    }
+    offer(0, 0);
     for (int32_t step = 0; !queue.empty(); ++step) {
         if (step == budget) {
             least = std::max(least, queue.top().bound);

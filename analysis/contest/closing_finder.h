@@ -29,8 +29,10 @@ public:
     // smallest bound it left open (the exact distance when it got there).
     // Asked again while it cannot tell whether the pair closes within
     // `allowed`, it searches twice as long: the courses that never close
-    // are told apart, and the ones that close easily cost no more.
-    double close_lower_bound(int32_t first, int32_t last, double allowed);
+    // are told apart, and the ones that close easily cost no more. No search
+    // at all when the two fixes themselves close within `allowed` and
+    // `settled` (a distance below which the caller needs no better bound).
+    double close_lower_bound(int32_t first, int32_t last, double allowed, double settled);
 
     // The closest pair (from <= first, to >= last); on equal distances the
     // earliest `from`, then the earliest `to`. Only pairs within cutoff count.
@@ -55,6 +57,7 @@ private:
         double least = 0;
         double witness = 0;  // of a pair that was measured
         int32_t budget = 0;
+        bool searched = false;
     };
     std::unordered_map<uint64_t, Open> open_;  // searches cut short
 };

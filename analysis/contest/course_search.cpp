@@ -181,7 +181,7 @@ private:
         const double rough = closing_->lower_bound(first, last);
         if (rough > allowed) return -1.0;
         if (!worth(longest - spec_.closing.deduction(rough))) return rough;
-        const double fine = closing_->close_lower_bound(first, last, allowed);
+        const double fine = closing_->close_lower_bound(first, last, allowed, spec_.closing.deduct ? spec_.closing.free_m : allowed);
         return fine > allowed ? -1.0 : fine;
     }
 
