@@ -8,7 +8,7 @@ namespace zk::contest {
 
 namespace {
 
-constexpr int32_t kMaxBlocks = 768;
+constexpr int32_t kMaxBlocks = 256;
 // Steps of the search for a closing bound: enough to get well below the
 // blocks of the table, few enough to stay cheap next to the course search.
 constexpr int32_t kBoundBudget = 48;
