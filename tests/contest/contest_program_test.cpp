@@ -99,10 +99,6 @@ TEST(ContestProgram, ScoresEverySharedFlightTheSameTwice) {
     ASSERT_EQ(files.size(), 28U);
 #ifdef ZK_SLOW_BUILD
     files = {std::string(ZK_SHARED_DIR) + "/flights/marcourt.igc", std::string(ZK_SHARED_DIR) + "/flights/d3p.igc"};
-#else
-    // The long open flights still take the search tens of seconds (a plateau
-    // of nearly equal courses along straight glides); the bench times them.
-    std::erase_if(files, [](const std::string& f) { return testing::read_b_records(f).size() > 15000; });
 #endif
     const char* const rules[] = {"xcontest", "FFVL", "XCLeague"};
     const size_t types[] = {5, 3, 5};
