@@ -145,10 +145,10 @@ private:
     double bound(const std::array<int32_t, 5>& n) {
         switch (spec_.shape) {
         case CourseShape::Free: {
-            double sum = before_most_[static_cast<size_t>(n[0])];
+            double sum = end_most(n[0], true);
             if (points_ == 2) return sum;
             for (int k = 0; k + 1 < count_; ++k) sum += max_leg(n[static_cast<size_t>(k)], n[static_cast<size_t>(k) + 1]);
-            return sum + after_most_[static_cast<size_t>(n[static_cast<size_t>(count_) - 1])];
+            return sum + end_most(n[static_cast<size_t>(count_) - 1], false);
         }
         case CourseShape::OutAndReturn: {
             const double length = 2.0 * max_leg(n[0], n[1]);
@@ -229,39 +229,29 @@ private:
         return close(hit, f[0], f[2], cutoff);
     }
 
-    // Upper bounds of the distance to the farthest fix before (after) every
-    // fix, and their greatest per tree node.
     void prepare_ends() {
-        const auto n = static_cast<size_t>(tree_.size());
-        const auto nodes = static_cast<size_t>(tree_.node_count());
-        before_most_.assign(nodes, 0.0);
-        after_most_.assign(nodes, 0.0);
-        before_exact_.assign(n, Farthest{});
-        after_exact_.assign(n, Farthest{});
-        std::vector<double> before(n);
-        std::vector<double> after(n);
-        for (size_t i = 0; i < n; ++i) {
-            before[i] = farthest_bound(static_cast<int32_t>(i), true);
-            after[i] = farthest_bound(static_cast<int32_t>(i), false);
+        before_most_.assign(static_cast<size_t>(tree_.node_count()), -1.0);
+        after_most_.assign(static_cast<size_t>(tree_.node_count()), -1.0);
+        before_exact_.assign(static_cast<size_t>(tree_.size()), Farthest{});
+        after_exact_.assign(static_cast<size_t>(tree_.size()), Farthest{});
+    }
+
+    // Never below the distance from a fix of the node to the farthest fix
+    // before (after) it; worked out for the nodes the search meets.
+    double end_most(int32_t id, bool before) {
+        double& known = (before ? before_most_ : after_most_)[static_cast<size_t>(id)];
+        if (known < 0) {
+            const TreeNode& node = tree_.node(id);
+            known = farthest_bound(before ? node.hi : node.lo, node.box, before);
         }
-        for (size_t id = nodes; id-- > 0;) {
-            const TreeNode& node = tree_.node(static_cast<int32_t>(id));
-            if (node.leaf()) {
-                before_most_[id] = before[static_cast<size_t>(node.lo)];
-                after_most_[id] = after[static_cast<size_t>(node.lo)];
-            } else {
-                before_most_[id] = std::max(before_most_[static_cast<size_t>(node.left)], before_most_[static_cast<size_t>(node.right)]);
-                after_most_[id] = std::max(after_most_[static_cast<size_t>(node.left)], after_most_[static_cast<size_t>(node.right)]);
-            }
-        }
+        return known;
     }
 
     bool in_reach(const TreeNode& node, int32_t fix, bool before) const {
         return before ? node.lo <= fix : node.hi >= fix;
     }
 
-    double farthest_bound(int32_t fix, bool before) const {
-        const Box3 at{tree_.point(fix), tree_.point(fix)};
+    double farthest_bound(int32_t fix, const Box3& at, bool before) const {
         double best = 0.0;
         int32_t stack[128];
         int depth = 0;
@@ -340,7 +330,7 @@ private:
     CourseHit best_;
     // Free courses: the search runs over the turnpoints (or the finish alone);
     // the farthest fix before the first and after the last complete them.
-    // Per fix an upper bound of that distance, per tree node its greatest.
+    // Per tree node an upper bound of that distance (-1: not worked out yet).
     std::vector<double> before_most_;
     std::vector<double> after_most_;
     std::vector<Farthest> before_exact_;
