@@ -67,25 +67,33 @@ double ClosingFinder::lower_bound(int32_t first, int32_t last) const {
     return prefix_suffix_min_[p * static_cast<size_t>(blocks_) + q];
 }
 
-double ClosingFinder::close_lower_bound(int32_t first, int32_t last, double allowed, double settled) {
+double ClosingFinder::close_lower_bound(int32_t first, int32_t last, double allowed, double settled,
+                                        ClosingWitness& witness) {
     const uint64_t key = pair_key(first, last);
     const auto it = known_.find(key);
-    if (it != known_.end() && it->second.pair.found) return it->second.pair.distance;
+    if (it != known_.end() && it->second.pair.found) {
+        const ClosingPair& p = it->second.pair;
+        witness = {p.distance, p.from, p.to};
+        return p.distance;
+    }
     Open& open = open_[key];
     if (open.budget == 0) {
         open.least = lower_bound(first, last);
-        open.witness = tree_.distance(first, last);
+        open.witness = {tree_.distance(first, last), first, last};
         open.budget = kBoundBudget / 2;
     }
+    witness = open.witness;
     if (open.least > allowed) return open.least;
-    if (open.witness <= allowed && (open.searched || open.witness <= settled)) return open.least;
+    if (open.witness.distance <= allowed && (open.searched || open.witness.distance <= settled)) return open.least;
     open.budget *= 2;
     open.searched = true;
     const ClosingPair pair =
         search(first, last, std::numeric_limits<double>::infinity(), open.budget, open.least, open.witness);
+    witness = open.witness;
     if (pair.found) {
         known_[key] = Known{pair, pair.distance};
         open_.erase(key);
+        witness = {pair.distance, pair.from, pair.to};
         return pair.distance;
     }
     return open.least;
@@ -102,14 +110,14 @@ ClosingPair ClosingFinder::closest(int32_t first, int32_t last, double cutoff) {
         if (k.searched >= cutoff) return {};
     }
     double least = 0.0;
-    double witness = std::numeric_limits<double>::infinity();
+    ClosingWitness witness;
     const ClosingPair pair = search(first, last, cutoff, std::numeric_limits<int32_t>::max(), least, witness);
     known_[key] = Known{pair, cutoff};
     return pair;
 }
 
 ClosingPair ClosingFinder::search(int32_t first, int32_t last, double cutoff, int32_t budget, double& least,
-                                  double& witness) const {
+                                  ClosingWitness& witness) const {
     least = lower_bound(first, last);
     if (least > cutoff) return {};
     std::priority_queue<PairItem, std::vector<PairItem>, LaterFirst> queue;
@@ -121,7 +129,7 @@ ClosingPair ClosingFinder::search(int32_t first, int32_t last, double cutoff, in
         if (na.lo > first || nb.hi < last) return;
         if (na.leaf() && nb.leaf()) {
             const double d = tree_.distance(na.lo, nb.lo);
-            witness = std::min(witness, d);
+            if (witness.from < 0 || d < witness.distance) witness = {d, na.lo, nb.lo};
             if (d <= cutoff) queue.push({d, true, na.lo, nb.lo});
             return;
         }

@@ -10,6 +10,14 @@
 
 namespace zk::contest {
 
+// A pair that closes the course, though maybe not the closest.
+struct ClosingWitness {
+    double distance = 0;
+    int32_t from = -1;  // -1: none known
+    int32_t to = -1;
+    bool reaches(int32_t first, int32_t last) const { return from >= 0 && from <= first && to >= last; }
+};
+
 struct ClosingPair {
     bool found = false;  // false: no pair within the cutoff
     double distance = 0;
@@ -32,7 +40,8 @@ public:
     // are told apart, and the ones that close easily cost no more. No search
     // at all when the two fixes themselves close within `allowed` and
     // `settled` (a distance below which the caller needs no better bound).
-    double close_lower_bound(int32_t first, int32_t last, double allowed, double settled);
+    // `witness` gets the closest pair measured so far.
+    double close_lower_bound(int32_t first, int32_t last, double allowed, double settled, ClosingWitness& witness);
 
     // The closest pair (from <= first, to >= last); on equal distances the
     // earliest `from`, then the earliest `to`. Only pairs within cutoff count.
@@ -40,9 +49,9 @@ public:
 
 private:
     // Stops after `budget` steps with `least` set to the smallest open bound.
-    // `witness` gets the smallest distance measured on the way.
+    // `witness` gets the closest pair measured on the way, if closer.
     ClosingPair search(int32_t first, int32_t last, double cutoff, int32_t budget, double& least,
-                       double& witness) const;
+                       ClosingWitness& witness) const;
 
     struct Known {
         ClosingPair pair;
@@ -55,7 +64,7 @@ private:
     std::unordered_map<uint64_t, Known> known_;
     struct Open {
         double least = 0;
-        double witness = 0;  // of a pair that was measured
+        ClosingWitness witness;
         int32_t budget = 0;
         bool searched = false;
     };

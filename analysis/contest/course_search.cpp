@@ -24,10 +24,14 @@ constexpr uint32_t kFreeStepLimit = 150000;
 // Closing distances compared against a difference of lengths: a margin for
 // the rounding of that difference; the exact comparison follows.
 constexpr double kCutoffMargin = 1e-6;
+// How much looser than it could be the deduction of a closing distance may
+// stay in a bound, rather than search for the closest pair [m].
+constexpr double kLooseDeduction = 50.0;
 
 struct Item {
     double bound = 0;
     std::array<int32_t, 5> nodes{};
+    ClosingWitness witness;  // loops: a pair that closed a larger tuple
 };
 
 struct Farthest {
@@ -77,7 +81,7 @@ public:
         std::priority_queue<Item, std::vector<Item>, SmallerBound> queue;
         Item root;
         root.nodes.fill(0);
-        root.bound = bound(root.nodes);
+        root.bound = bound(root.nodes, root.witness);
         if (worth(root.bound)) queue.push(root);
         uint32_t steps = 0;
         while (!queue.empty()) {
@@ -108,7 +112,7 @@ public:
                 Item next = top;
                 next.nodes[static_cast<size_t>(split)] = child;
                 if (!ordered(next.nodes)) continue;
-                next.bound = bound(next.nodes);
+                next.bound = bound(next.nodes, next.witness);
                 if (worth(next.bound)) queue.push(next);
             }
         }
@@ -142,7 +146,7 @@ private:
     }
 
     // Never below the value of any course the nodes hold; -1 when none qualifies.
-    double bound(const std::array<int32_t, 5>& n) {
+    double bound(const std::array<int32_t, 5>& n, ClosingWitness& witness) {
         switch (spec_.shape) {
         case CourseShape::Free: {
             double sum = end_most(n[0], true);
@@ -152,7 +156,7 @@ private:
         }
         case CourseShape::OutAndReturn: {
             const double length = 2.0 * max_leg(n[0], n[1]);
-            return least_closing(n[0], n[1], length) < 0.0 ? -1.0 : length;
+            return least_closing(n[0], n[1], length, witness) < 0.0 ? -1.0 : length;
         }
         case CourseShape::Triangle: break;
         }
@@ -166,7 +170,7 @@ private:
                 perimeter = std::min(perimeter, most[k] / kFaiLeg);
             }
         }
-        const double closing = least_closing(n[0], n[2], perimeter);
+        const double closing = least_closing(n[0], n[2], perimeter, witness);
         return closing < 0.0 ? -1.0 : perimeter - spec_.closing.deduction(closing);
     }
 
@@ -174,14 +178,18 @@ private:
     // the last that is no longer than `longest` and could still win; -1 when
     // no such course closes. The table answers first; the exact closest
     // pair only when the table leaves the tuple in the race.
-    double least_closing(int32_t first_node, int32_t last_node, double longest) {
+    double least_closing(int32_t first_node, int32_t last_node, double longest, ClosingWitness& witness) {
         const int32_t first = tree_.node(first_node).hi;
         const int32_t last = tree_.node(last_node).lo;
         const double allowed = spec_.closing.allowed(longest);
         const double rough = closing_->lower_bound(first, last);
         if (rough > allowed) return -1.0;
         if (!worth(longest - spec_.closing.deduction(rough))) return rough;
-        const double fine = closing_->close_lower_bound(first, last, allowed, spec_.closing.deduct ? spec_.closing.free_m : allowed);
+        // A pair that closed the larger tuple and still reaches: a search
+        // could not cut the tuple, and would tighten the deduction little.
+        const double settled = spec_.closing.deduct ? std::max(spec_.closing.free_m, rough + kLooseDeduction) : allowed;
+        if (witness.reaches(first, last) && witness.distance <= std::min(allowed, settled)) return rough;
+        const double fine = closing_->close_lower_bound(first, last, allowed, settled, witness);
         return fine > allowed ? -1.0 : fine;
     }
 
