@@ -372,7 +372,7 @@ CourseHit ContestTrack::search(const CourseSpec& spec, const std::atomic<bool>* 
         bool gave_up = false;
         const CourseHit hit = search_tuples(spec, halt, halted, kFreeStepLimit, gave_up);
         if (!gave_up || halted) return hit;
-        return free_course_by_layers(*tree_, spec.points, halt, halted);
+        return free_course_by_layers(*tree_, spec.points, hit.found ? hit.value : 0.0, halt, halted);
     }
     bool gave_up = false;
     return search_tuples(spec, halt, halted, std::numeric_limits<uint32_t>::max(), gave_up);
@@ -383,8 +383,8 @@ CourseHit ContestTrack::search_tuples(const CourseSpec& spec, const std::atomic<
     ClosingFinder* closing = spec.shape == CourseShape::Free ? nullptr : &this->closing();
     Search search(*tree_, closing, spec);
     if (ContestTrack* rough_track = coarse()) {
+        // Given up, it still hands over the best course it has seen.
         const CourseHit rough = rough_track->search_tuples(spec, halt, halted, step_limit, gave_up);
-        if (gave_up) return {};
         if (rough.found) {
             std::array<int32_t, 5> fixes = rough.fixes;
             if (spec.shape == CourseShape::Free) {
@@ -398,7 +398,7 @@ CourseHit ContestTrack::search_tuples(const CourseSpec& spec, const std::atomic<
             for (int32_t& f : fixes) f *= static_cast<int32_t>(kSampleStep);
             search.try_course(fixes);
         }
-        if (halted) return search.best();
+        if (halted || gave_up) return search.best();
     }
     return search.run(halt, halted, step_limit, gave_up);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace zk::contest {
@@ -39,7 +40,7 @@ class Layers {
 public:
     Layers(const FixTree& tree) : tree_(tree), n_(tree.size()) {}
 
-    CourseHit run(int points, const std::atomic<bool>* halt, bool& halted) {
+    CourseHit run(int points, double at_least, const std::atomic<bool>* halt, bool& halted) {
         std::vector<Path> layer(static_cast<size_t>(n_));
         for (int32_t j = 0; j < n_; ++j) layer[static_cast<size_t>(j)].fixes[0] = j;
         for (int k = 1; k < points; ++k) {
@@ -51,8 +52,9 @@ public:
                     halted = true;
                     return {};
                 }
-                next[static_cast<size_t>(j)] = longest_to(layer, k, j, hint);
-                hint = next[static_cast<size_t>(j)].fixes[static_cast<size_t>(k) - 1];
+                // The last leg: only paths that reach the course known already.
+                const Path& path = next[static_cast<size_t>(j)] = longest_to(layer, k, j, hint, k + 1 == points ? at_least : 0.0);
+                if (path.value >= 0) hint = path.fixes[static_cast<size_t>(k) - 1];
             }
             layer = std::move(next);
         }
@@ -129,10 +131,17 @@ private:
     }
 
     // The longest path of k legs ending at j: the best path of k-1 legs
-    // ending at some i <= j, and the leg i -> j.
-    Path longest_to(const std::vector<Path>& layer, int k, int32_t j, int32_t hint) {
+    // ending at some i <= j, and the leg i -> j. Value -1 when there is none
+    // of at least `floor` (> 0).
+    Path longest_to(const std::vector<Path>& layer, int k, int32_t j, int32_t hint, double floor) {
         Path best;
         bool have = false;
+        if (floor > 0) {
+            // Stands for no path: any path of the same value goes before it.
+            best.value = floor;
+            best.fixes.fill(std::numeric_limits<int32_t>::max());
+            have = true;
+        }
         auto offer = [&](int32_t i) {
             const Path& p = layer[static_cast<size_t>(i)];
             const double v = p.value + tree_.distance(i, j);
@@ -171,6 +180,11 @@ private:
                 }
             }
         }
+        if (best.fixes[0] == std::numeric_limits<int32_t>::max()) {
+            best.value = -1.0;
+            best.fixes.fill(j);
+            return best;
+        }
         best.fixes[static_cast<size_t>(k)] = j;
         return best;
     }
@@ -182,10 +196,11 @@ private:
 
 }  // namespace
 
-CourseHit free_course_by_layers(const FixTree& tree, int points, const std::atomic<bool>* halt, bool& halted) {
+CourseHit free_course_by_layers(const FixTree& tree, int points, double at_least, const std::atomic<bool>* halt,
+                                bool& halted) {
     if (tree.size() == 0) return {};
     Layers layers(tree);
-    return layers.run(std::clamp(points, 2, 5), halt, halted);
+    return layers.run(std::clamp(points, 2, 5), at_least, halt, halted);
 }
 
 }  // namespace zk::contest

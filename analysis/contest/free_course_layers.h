@@ -12,7 +12,9 @@
 namespace zk::contest {
 
 // points: 2 to 5 fixes (start, turnpoints, finish). Greatest length; on
-// equal lengths the earliest fixes, compared in order.
-CourseHit free_course_by_layers(const FixTree& tree, int points, const std::atomic<bool>* halt, bool& halted);
+// equal lengths the earliest fixes, compared in order. at_least: the
+// length of some course of the track (it prunes the last leg), or 0.
+CourseHit free_course_by_layers(const FixTree& tree, int points, double at_least, const std::atomic<bool>* halt,
+                                bool& halted);
 
 }  // namespace zk::contest

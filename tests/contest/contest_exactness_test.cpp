@@ -141,10 +141,11 @@ TEST(ContestExactness, TableReferenceAgreesWithEveryTuple) {
     }
 }
 
-contest::CourseHit by_layers(const std::vector<GeoPosition>& p, int points) {
+// at_least: a fraction of the best length, or exactly the best length.
+contest::CourseHit by_layers(const std::vector<GeoPosition>& p, int points, double at_least = 0.0) {
     const contest::FixTree tree(p);
     bool halted = false;
-    return contest::free_course_by_layers(tree, points, nullptr, halted);
+    return contest::free_course_by_layers(tree, points, at_least, nullptr, halted);
 }
 
 // Long straight glides hand free courses over to the search by layers: it
@@ -164,7 +165,12 @@ TEST(ContestExactness, FreeCoursesByLayersMatchTheReference) {
         // Long legs of many fixes: straight glides with a little noise.
         const std::vector<GeoPosition> p = radians(testing::random_flight({seed, static_cast<int>(kTableFixes), 80, 40, seed == 63}));
         for (int points = 3; points <= 5; ++points) {
-            expect_same(by_layers(p, points), testing::free_course_by_table(p, points), "glide seed " + std::to_string(seed));
+            const CourseHit want = testing::free_course_by_table(p, points);
+            const std::string what = "glide seed " + std::to_string(seed) + " points " + std::to_string(points);
+            expect_same(by_layers(p, points), want, what);
+            // A known course prunes the last leg; one exactly as long as the best too.
+            expect_same(by_layers(p, points, 0.99 * want.value), want, what + " from 99%");
+            expect_same(by_layers(p, points, want.value), want, what + " from the best");
         }
     }
 }
