@@ -10,7 +10,8 @@
 
 namespace zk::contest {
 
-// A pair that closes the course, though maybe not the closest.
+// A measured pair of fixes around the turnpoints: the closing distance is at
+// most its distance.
 struct ClosingWitness {
     double distance = 0;
     int32_t from = -1;  // -1: none known
