@@ -50,6 +50,13 @@ double geodesic_upper_bound(double chord_m) {
     return chord_m * (1.0 + h2 / (6.0 * (1.0 - h2))) * (1.0 + 1e-12) + kUpperSlack;
 }
 
+double geodesic_upper_bound_slope(double chord_m) {
+    const double half = chord_m / (2.0 * kTightestRadius);
+    const double h2 = half * half;
+    // d/dc of c (1 + h^2 / (6 (1 - h^2))) with h = c / 2R.
+    return (1.0 + h2 * (3.0 - h2) / (6.0 * (1.0 - h2) * (1.0 - h2))) * (1.0 + 1e-12);
+}
+
 double geodesic_lower_bound(double chord_m) { return std::max(0.0, chord_m - kLowerSlack); }
 
 double box_max_chord(const Box3& a, const Box3& b) {

@@ -26,6 +26,9 @@ struct Box3 {
 // never longer than the arc of the most curved circle of the ellipsoid over
 // the same chord (its curvature never exceeds 1 / (a (1 - e^2))).
 double geodesic_upper_bound(double chord_m);
+// The slope of geodesic_upper_bound at a chord below 6335 km (it is convex
+// there, with a slope of at least 1).
+double geodesic_upper_bound_slope(double chord_m);
 double geodesic_lower_bound(double chord_m);
 
 double box_max_chord(const Box3& a, const Box3& b);

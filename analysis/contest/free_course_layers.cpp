@@ -119,7 +119,7 @@ private:
         const double reach = r + r * r / (2.0 * d);
         const double half = (d + reach) / (2.0 * kTightestRadius);
         if (half >= 0.5) return plain();
-        const double excess = (1.0 + 1e-12) / std::sqrt(1.0 - half * half) - 1.0;
+        const double excess = geodesic_upper_bound_slope(d + reach) - 1.0;
         const Point3 w{s.slope.x + to_m.x / d, s.slope.y + to_m.y / d, s.slope.z + to_m.z / d};
         // The largest w.q over the box of the node.
         const double lean = std::max(w.x * (node.box.lo.x - pm.x), w.x * (node.box.hi.x - pm.x)) +

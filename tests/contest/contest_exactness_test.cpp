@@ -102,6 +102,17 @@ TEST(ContestBounds, ChordBoundsHoldTheEllipsoidalDistance) {
     }
 }
 
+// The search by layers leans on the chord bound being convex with the given slope.
+TEST(ContestBounds, ChordBoundRisesNoSteeperThanItsSlope) {
+    for (double chord = 1.0; chord < 6.0e6; chord *= 1.7) {
+        const double step = chord * 0.25;
+        const double rise = (contest::geodesic_upper_bound(chord + step) - contest::geodesic_upper_bound(chord)) / step;
+        EXPECT_GE(rise, 1.0 - 1e-9) << chord;
+        EXPECT_LE(rise, contest::geodesic_upper_bound_slope(chord + step) * (1.0 + 1e-9)) << chord;
+        EXPECT_GE(rise, contest::geodesic_upper_bound_slope(chord) * (1.0 - 1e-9)) << chord;
+    }
+}
+
 struct RandomCase {
     uint32_t seed;
     double leg_km;
