@@ -372,10 +372,27 @@ CourseHit ContestTrack::search(const CourseSpec& spec, const std::atomic<bool>* 
         bool gave_up = false;
         const CourseHit hit = search_tuples(spec, halt, halted, kFreeStepLimit, gave_up);
         if (!gave_up || halted) return hit;
-        return free_course_by_layers(*tree_, spec.points, hit.found ? hit.value : 0.0, halt, halted);
+        return free_by_layers(spec.points, hit.found ? hit.value : 0.0, halt, halted);
     }
     bool gave_up = false;
     return search_tuples(spec, halt, halted, std::numeric_limits<uint32_t>::max(), gave_up);
+}
+
+CourseHit ContestTrack::free_by_layers(int points, double at_least, const std::atomic<bool>* halt, bool& halted) {
+    if (ContestTrack* rough_track = coarse()) {
+        // The best course of the sample, measured on every fix, to beat.
+        const CourseHit rough = rough_track->free_by_layers(points, 0.0, halt, halted);
+        if (halted) return {};
+        if (rough.found) {
+            double length = 0.0;
+            for (int k = 0; k + 1 < rough.count; ++k) {
+                length += tree_->distance(rough.fixes[static_cast<size_t>(k)] * static_cast<int32_t>(kSampleStep),
+                                          rough.fixes[static_cast<size_t>(k) + 1] * static_cast<int32_t>(kSampleStep));
+            }
+            at_least = std::max(at_least, length);
+        }
+    }
+    return free_course_by_layers(*tree_, points, at_least, halt, halted);
 }
 
 CourseHit ContestTrack::search_tuples(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted,

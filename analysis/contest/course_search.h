@@ -71,6 +71,7 @@ public:
 private:
     CourseHit search_tuples(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted, uint32_t step_limit,
                             bool& gave_up);
+    CourseHit free_by_layers(int points, double at_least, const std::atomic<bool>* halt, bool& halted);
     ClosingFinder& closing();
     ContestTrack* coarse();
 
