@@ -1,6 +1,7 @@
 // The exact best course of one kind over a track, by branch and bound on
 // boxes of consecutive fixes; every candidate that could still win is
-// measured with Vincenty's formula.
+// measured with Vincenty's formula. Free courses whose tuples will not part
+// (long straight glides) are handed to the search by layers.
 #pragma once
 
 #include <array>
