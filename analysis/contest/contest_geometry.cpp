@@ -125,21 +125,4 @@ int32_t FixTree::build(int32_t lo, int32_t hi) {
     return id;
 }
 
-void FixTree::cover(int32_t lo, int32_t hi, std::vector<int32_t>& out) const {
-    if (nodes_.empty() || lo > hi) return;
-    std::vector<int32_t> stack{0};
-    while (!stack.empty()) {
-        const int32_t id = stack.back();
-        stack.pop_back();
-        const TreeNode& n = node(id);
-        if (n.hi < lo || n.lo > hi) continue;
-        if (n.lo >= lo && n.hi <= hi) {
-            out.push_back(id);
-            continue;
-        }
-        stack.push_back(n.right);
-        stack.push_back(n.left);
-    }
-}
-
 }  // namespace zk::contest

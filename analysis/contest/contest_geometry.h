@@ -61,8 +61,6 @@ public:
     double distance(int32_t i, int32_t j) const {
         return i <= j ? fix_distance(position(i), position(j)) : fix_distance(position(j), position(i));
     }
-    // Tree nodes that together hold exactly the fixes lo..hi.
-    void cover(int32_t lo, int32_t hi, std::vector<int32_t>& out) const;
 
 private:
     int32_t build(int32_t lo, int32_t hi);
