@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/contest/contest_score.h"
 #include "analysis/optimise/optimise.h"
 #include "analysis/stats/flight_stats.h"
 #include "core/app/file_errors.h"
@@ -11,16 +12,42 @@
 
 namespace zk {
 
-int print_flight_report(const char* igc_file) {
+namespace {
+
+// Reads the fixes of an IGC file; false (with a message) when it cannot.
+bool read_igc_fixes(const char* igc_file, IgcParseResult& parsed) {
     std::string text;
     if (const int error = read_whole_file(igc_file, text); error != 0) {
         std::fprintf(stderr, "Cannot open %s: %s\n", igc_file, system_error_text(error).c_str());
-        return 2;  // an unreadable input
+        return false;
     }
-    IgcParseResult parsed;
     if (igc_parse(text, parsed) <= 0) {
         std::fprintf(stderr, "Reading IGC log file: %s\n", parsed.error.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int print_contest_scores(const char* rules_word, const char* igc_file) {
+    ContestRules rules = ContestRules::XContest;
+    if (!parse_contest_rules(rules_word, rules)) {
+        std::fprintf(stderr, "Unknown contest rules %s (xcontest, ffvl or xcleague)\n", rules_word);
         return 2;
+    }
+    IgcParseResult parsed;
+    if (!read_igc_fixes(igc_file, parsed)) {
+        return 2;  // an unreadable input
+    }
+    std::fputs(contest_scores_json(score_flight(parsed.points, rules)).c_str(), stdout);
+    return 0;
+}
+
+int print_flight_report(const char* igc_file, ContestRules rules) {
+    IgcParseResult parsed;
+    if (!read_igc_fixes(igc_file, parsed)) {
+        return 2;  // an unreadable input
     }
 
     FlightStats stats;
@@ -52,6 +79,8 @@ int print_flight_report(const char* igc_file) {
         // The loop courses (from the out-and-return on) say how they close.
         std::printf("%-24s%s km%s\n", kCourses[i], courses[i].c_str(), i >= 4 ? ("  (" + rule + ")").c_str() : "");
     }
+    const ContestScores scores = score_flight(stats.positions, rules);
+    std::printf("\nContest scores (%s)\n%s", contest_rules_name(rules), contest_scores_text(scores).c_str());
     return 0;
 }
 

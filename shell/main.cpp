@@ -23,6 +23,14 @@ int run(int argc, char** argv) {
         }
         return zk::print_flight_report(argv[2]);
     }
+    // The same for what the flight scores in the online contests, as JSON.
+    if (argc >= 2 && std::strcmp(argv[1], "--score") == 0) {
+        if (argc != 4) {
+            std::fputs("Usage: zentrak --score xcontest|ffvl|xcleague flight.igc\n", stderr);
+            return 2;
+        }
+        return zk::print_contest_scores(argv[2], argv[3]);
+    }
 #ifdef ZK_WITH_GUI
     return zk::program_main(argc, argv, &zk::gui::run_gui);
 #elif defined(ZK_GUI_PROGRAM)

@@ -526,6 +526,11 @@ Output and run:
   /SENDLOG=seconds       relay positions while downloading
   /POSX=x  /POSY=y       where dialogs appear
 
+Flight files:
+  --stats FILE.igc       print the flight statistics and the contest scores
+  --score RULES FILE.igc print the best contest course of every type as JSON
+                         (RULES: xcontest, ffvl or xcleague)
+
 Exit codes:
   0  the job succeeded
   1  a transfer, save or conversion failed (a download that saved nothing too)

@@ -1,0 +1,164 @@
+#include "analysis/contest/contest_score.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/contest/contest_rules.h"
+#include "core/geodesy/time_base.h"
+#include "core/geodesy/units.h"
+
+namespace zk {
+
+namespace {
+
+constexpr int32_t kPoleSemicircles = 1 << 30;  // 90 degrees
+
+double round_to_hundredths(double value) { return std::round(value * 100.0) / 100.0; }
+
+// The fixes that take part: positions on the globe, and of a run of equal
+// positions only the first (a later one never makes a better or earlier course).
+struct Positions {
+    std::vector<GeoPosition> radians;
+    std::vector<size_t> index;  // into the scored fixes
+};
+
+Positions usable_positions(std::span<const TrackPoint> fixes) {
+    Positions out;
+    out.radians.reserve(fixes.size());
+    out.index.reserve(fixes.size());
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        const TrackPoint& p = fixes[i];
+        if (p.latitude > kPoleSemicircles || p.latitude < -kPoleSemicircles) continue;
+        if (!out.index.empty()) {
+            const TrackPoint& last = fixes[out.index.back()];
+            if (last.latitude == p.latitude && last.longitude == p.longitude) continue;
+        }
+        out.radians.push_back(semicircles_to_radians(p.latitude, p.longitude));
+        out.index.push_back(i);
+    }
+    return out;
+}
+
+ContestPoint contest_point(std::span<const TrackPoint> fixes, size_t index) {
+    const TrackPoint& p = fixes[index];
+    return {index, p.time, p.latitude, p.longitude};
+}
+
+std::string iso_time(uint32_t time) {
+    const SystemTime t = date_from_timestamp(time);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", unsigned{t.year}, unsigned{t.month},
+                  unsigned{t.day}, unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second});
+    return text;
+}
+
+std::string json_number(double value, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string json_point(const ContestPoint& p) {
+    return "{\"index\":" + std::to_string(p.index) + ",\"time\":\"" + iso_time(p.time) +
+           "\",\"latitude\":" + json_number(semicircles_to_degrees(p.latitude), 6) +
+           ",\"longitude\":" + json_number(semicircles_to_degrees(p.longitude), 6) + "}";
+}
+
+std::string json_points(const std::vector<ContestPoint>& points, size_t from, size_t to) {
+    std::string out = "[";
+    for (size_t i = from; i < to; ++i) {
+        if (i > from) out += ",";
+        out += json_point(points[i]);
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+ContestScores score_flight(std::span<const TrackPoint> fixes, ContestRules rules, const std::atomic<bool>* halt) {
+    ContestScores scores;
+    scores.rules = rules;
+    const Positions positions = usable_positions(fixes);
+    contest::ContestTrack track(positions.radians);
+    for (const contest::CourseType& type : contest::course_types(rules)) {
+        ContestCourse course;
+        course.type = type.name;
+        course.multiplier = type.multiplier;
+        bool halted = false;
+        const contest::CourseHit hit = track.search(type.spec, halt, halted);
+        if (halted) scores.complete = false;
+        if (hit.found) {
+            course.found = true;
+            course.score = round_to_hundredths(hit.value * type.multiplier / 1000.0);
+            course.distance = round_to_hundredths(hit.length / 1000.0);
+            for (int k = 0; k < hit.count; ++k) {
+                const size_t index = positions.index[static_cast<size_t>(hit.fixes[static_cast<size_t>(k)])];
+                // A free course that repeats a fix has fewer turnpoints.
+                if (!course.points.empty() && course.points.back().index == index) continue;
+                course.points.push_back(contest_point(fixes, index));
+            }
+            if (type.spec.shape != contest::CourseShape::Free) {
+                course.closing = std::make_pair(
+                    contest_point(fixes, positions.index[static_cast<size_t>(hit.closing_from)]),
+                    contest_point(fixes, positions.index[static_cast<size_t>(hit.closing_to)]));
+                course.closing_distance = hit.closing / 1000.0;
+            }
+        }
+        scores.courses.push_back(std::move(course));
+    }
+    return scores;
+}
+
+std::string contest_scores_json(const ContestScores& scores) {
+    std::string out = "{\"rules\":\"" + std::string(contest_rules_name(scores.rules)) + "\",\"complete\":" +
+                      (scores.complete ? "true" : "false") + ",\"courses\":[";
+    for (size_t c = 0; c < scores.courses.size(); ++c) {
+        const ContestCourse& course = scores.courses[c];
+        if (c > 0) out += ",";
+        out += "\n{\"type\":\"" + course.type + "\",\"found\":" + (course.found ? "true" : "false");
+        out += ",\"score\":" + json_number(course.score, 2) + ",\"distance\":" + json_number(course.distance, 2) +
+               ",\"multiplier\":" + json_number(course.multiplier, 1);
+        const std::vector<ContestPoint>& p = course.points;
+        if (course.closing) {
+            out += ",\"turnpoints\":" + json_points(p, 0, p.size());
+            out += ",\"closing\":{\"distance\":" + json_number(course.closing_distance, 3) +
+                   ",\"from\":" + json_point(course.closing->first) + ",\"to\":" + json_point(course.closing->second) +
+                   "}";
+        } else if (!p.empty()) {
+            out += ",\"start\":" + json_point(p.front()) + ",\"turnpoints\":" + json_points(p, 1, p.size() - 1) +
+                   ",\"finish\":" + json_point(p.back());
+        } else {
+            out += ",\"turnpoints\":[]";
+        }
+        out += "}";
+    }
+    return out + "\n]}\n";
+}
+
+std::string contest_scores_text(const ContestScores& scores) {
+    std::string out;
+    char line[160];
+    for (const ContestCourse& course : scores.courses) {
+        if (!course.found) {
+            std::snprintf(line, sizeof line, "%s: none\n", course.type.c_str());
+            out += line;
+            continue;
+        }
+        std::snprintf(line, sizeof line, "%s: %.2f points (%.2f km x %.1f)", course.type.c_str(), course.score,
+                      course.distance, course.multiplier);
+        out += line;
+        if (course.closing) {
+            if (course.closing_distance >= 1.0) {
+                std::snprintf(line, sizeof line, ", closed within %.1f km", course.closing_distance);
+            } else {
+                std::snprintf(line, sizeof line, ", closed within %.0f m", course.closing_distance * 1000.0);
+            }
+            out += line;
+        }
+        out += "\n";
+    }
+    if (!scores.complete) out += "(search stopped early: not the best courses)\n";
+    return out;
+}
+
+}  // namespace zk
