@@ -155,8 +155,10 @@ int IgcDownloadDecoder::decode_b(std::string_view body) {
 
     const int lon_th = digits(body, 19, 3);
     if (lon_th < 0) return -8;
+    // Minutes of 60 or more would put a position off the globe (89 degrees
+    // 71 minutes north, say); they count as a bad minutes field.
     const int lon_min = digits(body, 17, 2);
-    if (lon_min < 0) return -9;
+    if (lon_min < 0 || lon_min > 59) return -9;
     const int lon_deg = digits(body, 14, 3);
     if (lon_deg < 0) return -10;
     if (lon_deg > 179) return -11;
@@ -165,7 +167,7 @@ int IgcDownloadDecoder::decode_b(std::string_view body) {
     const int lat_th = digits(body, 10, 3);
     if (lat_th < 0) return -13;
     const int lat_min = digits(body, 8, 2);
-    if (lat_min < 0) return -14;
+    if (lat_min < 0 || lat_min > 59) return -14;
     const int lat_deg = digits(body, 6, 2);
     if (lat_deg < 0) return -15;
     if (lat_deg > 89) return -16;

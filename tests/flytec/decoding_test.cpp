@@ -174,7 +174,7 @@ TEST(FlytecIgcDecoder, FormatErrorNumbers) {
         {good.substr(0, 34), 24},
         {with(33, 'x'), 7}, {with(24, 'x'), 7}, {with(20, 'x'), 8}, {with(18, 'x'), 9},
         {with(14, 'x'), 10}, {with(14, '2'), 11}, {with(22, 'N'), 12},
-        {with(11, 'x'), 13}, {with(9, 'x'), 14}, {with(6, 'x'), 15}, {with(6, '9'), 16}, {with(13, 'E'), 17},
+        {with(17, '6'), 9}, {with(11, 'x'), 13}, {with(9, 'x'), 14}, {with(8, '7'), 14}, {with(6, 'x'), 15}, {with(6, '9'), 16}, {with(13, 'E'), 17},
         {with(5, 'x'), 18}, {with(4, '6'), 19}, {with(3, 'x'), 20}, {with(2, '6'), 21},
         {with(1, 'x'), 22}, {with(0, '3'), 23},
         {good, 25, false},
