@@ -259,6 +259,15 @@ private:
         return before ? node.lo <= fix : node.hi >= fix;
     }
 
+    // The children of an inner node onto a search stack, the nearer first so
+    // that the farther is searched first.
+    void push_farther_last(const TreeNode& node, const Box3& at, int32_t* stack, int& depth) const {
+        const bool left_farther =
+            box_max_chord(tree_.node(node.left).box, at) > box_max_chord(tree_.node(node.right).box, at);
+        stack[depth++] = left_farther ? node.right : node.left;
+        stack[depth++] = left_farther ? node.left : node.right;
+    }
+
     double farthest_bound(int32_t fix, const Box3& at, bool before) const {
         double best = 0.0;
         int32_t stack[128];
@@ -273,16 +282,7 @@ private:
                 best = chord;
                 continue;
             }
-            const TreeNode& l = tree_.node(node.left);
-            const TreeNode& r = tree_.node(node.right);
-            // The nearer child first on the stack: the farther is searched first.
-            if (box_max_chord(l.box, at) > box_max_chord(r.box, at)) {
-                stack[depth++] = node.right;
-                stack[depth++] = node.left;
-            } else {
-                stack[depth++] = node.left;
-                stack[depth++] = node.right;
-            }
+            push_farther_last(node, at, stack, depth);
         }
         return geodesic_upper_bound(best);
     }
@@ -305,15 +305,7 @@ private:
                 continue;
             }
             if (geodesic_upper_bound(box_max_chord(node.box, at)) < best.distance) continue;
-            const TreeNode& l = tree_.node(node.left);
-            const TreeNode& r = tree_.node(node.right);
-            if (box_max_chord(l.box, at) > box_max_chord(r.box, at)) {
-                stack[depth++] = node.right;
-                stack[depth++] = node.left;
-            } else {
-                stack[depth++] = node.left;
-                stack[depth++] = node.right;
-            }
+            push_farther_last(node, at, stack, depth);
         }
         known = best;
         return best;
