@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/app/app.h"
+#include "core/geodesy/ellipsoid.h"
 #include "core/geodesy/globe.h"
 #include "core/model/track_point.h"
 #include "core/model/waypoint.h"
@@ -53,7 +54,7 @@ inline bool near(int32_t lat_a, int32_t lon_a, int32_t lat_b, int32_t lon_b, dou
                         kSemicirclesToRadians;
     const double s_lat = std::sin((phi_a - phi_b) / 2), s_lon = std::sin(dlon / 2);
     const double h = s_lat * s_lat + std::cos(phi_a) * std::cos(phi_b) * s_lon * s_lon;
-    return 2 * 6371000.0 * std::asin(std::sqrt(std::min(h, 1.0))) <= tolerance_m;
+    return 2 * wgs84::kFaiSphereRadius * std::asin(std::sqrt(std::min(h, 1.0))) <= tolerance_m;
 }
 
 // What a writer wrote and its reader read again: the same positions in the
