@@ -66,9 +66,8 @@ int save_batch_waypoints(App& app) {
         return -1;
     }
     const int type = app.batch->job == kJobReadGeoWaypoints ? 2 : 1;
-    if (const int bad = first_unwritable_waypoint(type, app.waypoints.items); bad >= 0) {
-        error_box(app, unwritable_waypoint_message(app.waypoints.items[static_cast<std::size_t>(bad)]),
-                  "Download waypoints");
+    if (const auto refusal = unwritable_waypoints_message(type, app.waypoints.items)) {
+        error_box(app, *refusal, "Download waypoints");
         return -1;
     }
     const std::string bytes = format_waypoint_file(type, app.waypoints.items, system_time_now());

@@ -119,8 +119,8 @@ int save_waypoint_file(App& app) {
     const std::string folder = folder_part(choice->path);
     if (!folder.empty()) app.settings.set_text("WaypointDir", folder);
 
-    if (const int bad = first_unwritable_waypoint(choice->type, selected); bad >= 0) {
-        error_box(app, unwritable_waypoint_message(selected[static_cast<std::size_t>(bad)]), kSaveCaption);
+    if (const auto refusal = unwritable_waypoints_message(choice->type, selected)) {
+        error_box(app, *refusal, kSaveCaption);
         return 0;
     }
     const bool replace = path_exists(choice->path);

@@ -198,8 +198,10 @@ int first_unwritable_waypoint(int type, std::span<const Waypoint> waypoints) {
     return -1;
 }
 
-std::string unwritable_waypoint_message(const Waypoint& waypoint) {
-    return "Waypoint " + id_of(waypoint) + " lies outside the UTM range (80 S to 84 N)";
+std::optional<std::string> unwritable_waypoints_message(int type, std::span<const Waypoint> waypoints) {
+    const int bad = first_unwritable_waypoint(type, waypoints);
+    if (bad < 0) return std::nullopt;
+    return "Waypoint " + id_of(waypoints[static_cast<std::size_t>(bad)]) + " lies outside the UTM range (80 S to 84 N)";
 }
 
 std::string format_waypoint_file(int type, std::span<const Waypoint> waypoints, const SystemTime& now) {

@@ -2,6 +2,7 @@
 // (now: the current UTC time where a format records one).
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,8 +30,9 @@ std::string_view waypoint_write_extension(int type);
 // all: UTM covers 80 S to 84 N only, and our readers refuse a UTM position
 // beyond (a file written anyway could never be read back).
 int first_unwritable_waypoint(int type, std::span<const Waypoint> waypoints);
-// "Waypoint <id> lies outside the UTM range (80 S to 84 N)"
-std::string unwritable_waypoint_message(const Waypoint& waypoint);
+// Why write type cannot hold the waypoints: "Waypoint <id> lies outside the
+// UTM range (80 S to 84 N)" for the first it cannot hold; nothing when it holds them all.
+std::optional<std::string> unwritable_waypoints_message(int type, std::span<const Waypoint> waypoints);
 
 // The file of write type 1..9 (empty for another number).
 std::string format_waypoint_file(int type, std::span<const Waypoint> waypoints, const SystemTime& now);
