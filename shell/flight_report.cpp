@@ -4,9 +4,11 @@
 #include <string>
 
 #include "analysis/contest/contest_score.h"
+#include "analysis/contest/contest_settings.h"
 #include "analysis/optimise/optimise.h"
 #include "analysis/stats/flight_stats.h"
 #include "core/app/file_errors.h"
+#include "core/settings/settings.h"
 #include "formats/common/atomic_file.h"
 #include "formats/igc/igc_parse.h"
 
@@ -29,6 +31,14 @@ bool read_igc_fixes(const char* igc_file, IgcParseResult& parsed) {
 }
 
 }  // namespace
+
+ContestRules user_contest_rules() {
+    Settings settings;
+    std::string error;
+    // An unreadable settings file leaves the defaults, as at program start.
+    (void)settings.load(Settings::default_user_file(), Settings::default_system_file(), error);
+    return contest_rules_setting(settings);
+}
 
 int print_contest_scores(const char* rules_word, const char* igc_file) {
     ContestRules rules = ContestRules::XContest;

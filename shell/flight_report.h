@@ -10,6 +10,9 @@ namespace zk {
 // report ends with the contest scores under `rules`.
 int print_flight_report(const char* igc_file, ContestRules rules = ContestRules::XContest);
 
+// The contest rules of the user's settings (XContest when there are none).
+ContestRules user_contest_rules();
+
 // "zentrak --score RULES FILE.igc": the best course of every type of the rule
 // set as JSON on standard output. Returns 0, or 2 for a bad rule word or file.
 int print_contest_scores(const char* rules_word, const char* igc_file);

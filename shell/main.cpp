@@ -21,7 +21,7 @@ int run(int argc, char** argv) {
             std::fputs("Usage: zentrak --stats flight.igc\n", stderr);
             return 2;
         }
-        return zk::print_flight_report(argv[2]);
+        return zk::print_flight_report(argv[2], zk::user_contest_rules());
     }
     // The same for what the flight scores in the online contests, as JSON.
     if (argc >= 2 && std::strcmp(argv[1], "--score") == 0) {

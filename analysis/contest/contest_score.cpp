@@ -135,30 +135,38 @@ std::string contest_scores_json(const ContestScores& scores) {
     return out + "\n]}\n";
 }
 
+std::string contest_course_text(const ContestCourse& course) {
+    if (!course.found) return "none";
+    char text[160];
+    std::snprintf(text, sizeof text, "%.2f points (%.2f km x %.1f)", course.score, course.distance, course.multiplier);
+    std::string out = text;
+    if (course.closing) {
+        if (course.closing_distance >= 1.0) {
+            std::snprintf(text, sizeof text, ", closed within %.1f km", course.closing_distance);
+        } else {
+            std::snprintf(text, sizeof text, ", closed within %.0f m", course.closing_distance * 1000.0);
+        }
+        out += text;
+    }
+    return out;
+}
+
 std::string contest_scores_text(const ContestScores& scores) {
     std::string out;
-    char line[160];
     for (const ContestCourse& course : scores.courses) {
-        if (!course.found) {
-            std::snprintf(line, sizeof line, "%s: none\n", course.type.c_str());
-            out += line;
-            continue;
-        }
-        std::snprintf(line, sizeof line, "%s: %.2f points (%.2f km x %.1f)", course.type.c_str(), course.score,
-                      course.distance, course.multiplier);
-        out += line;
-        if (course.closing) {
-            if (course.closing_distance >= 1.0) {
-                std::snprintf(line, sizeof line, ", closed within %.1f km", course.closing_distance);
-            } else {
-                std::snprintf(line, sizeof line, ", closed within %.0f m", course.closing_distance * 1000.0);
-            }
-            out += line;
-        }
-        out += "\n";
+        out += course.type + ": " + contest_course_text(course) + "\n";
     }
     if (!scores.complete) out += "(search stopped early: not the best courses)\n";
     return out;
+}
+
+std::vector<std::vector<ContestPoint>> contest_course_lines(const ContestCourse& course) {
+    std::vector<std::vector<ContestPoint>> lines;
+    if (!course.found || course.points.empty()) return lines;
+    lines.push_back(course.points);
+    if (course.closing && course.points.size() >= 3) lines.back().push_back(course.points.front());
+    if (course.closing) lines.push_back({course.closing->first, course.closing->second});
+    return lines;
 }
 
 }  // namespace zk

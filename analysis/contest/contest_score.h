@@ -52,5 +52,10 @@ ContestScores score_flight(std::span<const TrackPoint> fixes, ContestRules rules
 std::string contest_scores_json(const ContestScores& scores);
 // One line per course, e.g. "FAI triangle: 123.45 points (88.18 km x 1.4), closed within 3.1 km".
 std::string contest_scores_text(const ContestScores& scores);
+// One course without its type, e.g. "123.45 points (88.18 km x 1.4), closed within 3.1 km", or "none".
+std::string contest_course_text(const ContestCourse& course);
+// The lines that draw a course: its points in order (a triangle closed back
+// to its first turnpoint), then the closing pair where it has one.
+std::vector<std::vector<ContestPoint>> contest_course_lines(const ContestCourse& course);
 
 }  // namespace zk

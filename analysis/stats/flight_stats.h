@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/contest/contest_score.h"
 #include "analysis/optimise/distance_results.h"
 #include "core/model/track_point.h"
 
@@ -26,6 +28,7 @@ struct FlightStats {
     double highest_climb = 0.0;    // m/s
     DistanceResults optimisation;
     int64_t download_time = -1;  // UTC timestamp of a trusted download, else -1
+    std::optional<ContestScores> contest;  // the scored courses a logbook file carries, when asked for
 };
 
 // Fills every field from stats.positions except the optimisation results.

@@ -84,6 +84,10 @@ const std::vector<SettingDef>& setting_table() {
         {"KmlHashKey", T::Text, 18, "ZDLQN<EXDF=K5A7P;", 0},
         // The address the command server listens on (loopback unless changed).
         {"ServerAddress", T::Text, 64, "127.0.0.1", 0},
+        // The online contest whose rules score a flight (0 XContest, 1 FFVL,
+        // 2 XCLeague) and whether logbook files carry the scored courses.
+        {"ContestRules", T::Number, 4, "", 0},
+        {"ContestKml", T::Number, 4, "", 0},
     };
     return table;
 }

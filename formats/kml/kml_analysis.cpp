@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "analysis/contest/contest_settings.h"
 #include "analysis/optimise/optimise.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
@@ -30,6 +31,9 @@ int analyse_track_for_kml(App& app, std::span<const TrackPoint> points, FlightSt
         error_box(app, memory_message, memory_caption);
         return -1;
     }
+    if (contest_kml_setting(app.settings)) {
+        stats.contest = score_flight(stats.positions, contest_rules_setting(app.settings));
+    }
     return 0;
 }
 
@@ -49,6 +53,7 @@ KmlFolderInput kml_input_from_stats(FlightStats& stats, uint32_t gap_m) {
     input.distances = stats.optimisation;
     input.gap_m = gap_m;
     input.download_time = stats.download_time;
+    input.contest = stats.contest ? &*stats.contest : nullptr;
     return input;
 }
 

@@ -8,6 +8,7 @@
 #include "core/geodesy/units.h"
 #include "formats/common/text_buffer.h"
 #include "formats/common/xml_text.h"
+#include "formats/kml/kml_contest_folder.h"
 #include "formats/kml/kml_hash.h"
 
 namespace zk {
@@ -302,6 +303,9 @@ int kml_track_folder(TextBuffer& out, KmlFolderInput& input, std::string_view de
     } else {
         w.course(triangle_course(d.fai_triangle, "distance_fai_triangle", "FAI triangle",
                                  "FAI triangle (max allowable gap %d)", input.gap_m));
+    }
+    if (input.contest != nullptr) {
+        kml_contest_folder(out, *input.contest);
     }
 
     // The track placemark; the hash covers the texts that rebuild the positions.

@@ -16,6 +16,7 @@
 namespace zk {
 
 class TextBuffer;
+struct ContestScores;
 
 // The program version written in the Metadata elements ("4.77").
 inline constexpr int kKmlProgramVersion = 477;
@@ -46,6 +47,7 @@ struct KmlFolderInput {
     int32_t civl_id = -1;
     bool utc = false;
     bool pressure_altitude = false;
+    const ContestScores* contest = nullptr;  // a folder of the scored courses when set
 };
 
 inline constexpr int kFolderNoMemory = -1;

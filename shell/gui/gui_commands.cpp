@@ -5,6 +5,7 @@
 #include "competition/pilot_list_file.h"
 #include "shell/gui/competition_dialogs.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <charconv>
 
+#include "analysis/contest/contest_settings.h"
 #include "analysis/filters/filter_settings.h"
 #include "analysis/filters/rotate_track.h"
 #include "core/app/app.h"
@@ -173,6 +175,24 @@ void convert_with_progress(QWidget* window, App& app, int direction) {
     });
 }
 
+// Misc -> "Contest rules": which online contest scores a flight in the
+// statistics and the track view, and whether logbook files carry its courses.
+void add_contest_commands(MainWindow& window, App& app, QMenu& menu) {
+    QMenu* contest = menu.addMenu("Contest &rules");
+    auto* group = new QActionGroup(contest);
+    const ContestRules chosen = contest_rules_setting(app.settings);
+    for (const ContestRules rules : {ContestRules::XContest, ContestRules::Ffvl, ContestRules::XcLeague}) {
+        QAction* action = contest->addAction(contest_rules_name(rules));
+        action->setCheckable(true);
+        action->setChecked(rules == chosen);
+        group->addAction(action);
+        QObject::connect(action, &QAction::triggered, &window,
+                         [&app, rules] { set_contest_rules_setting(app.settings, rules); });
+    }
+    contest->addSeparator();
+    window.add_toggle(contest, "Scored courses in .kml logs", "ContestKml");
+}
+
 }  // namespace
 
 int set_loop_gap_text(App& app, std::string_view text) {
@@ -262,6 +282,7 @@ void add_misc_commands(MainWindow& window, App& app, QMenu& menu) {
                        [&window, &app] { open_olc_dialog(&window, app, true); });
     window.add_command(&menu, "OLC statistics (use selected pos.)", {},
                        [&window, &app] { open_olc_dialog(&window, app, false); });
+    add_contest_commands(window, app, menu);
     menu.addSeparator();
     window.add_command(&menu, "Set loop flight gap", {}, [&window, &app] {
         run_value_dialog(

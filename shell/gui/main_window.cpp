@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "analysis/contest/contest_settings.h"
 #include "analysis/filters/selection.h"
 #include "core/app/app.h"
 #include "core/app/boxes.h"
@@ -363,7 +364,7 @@ void MainWindow::show_track() {
         return;
     }
     delete track_view_.data();  // only one track view at a time
-    track_view_ = new TrackView(project_track(points), this);
+    track_view_ = new TrackView(std::move(points), contest_rules_setting(app_.settings), this);
     track_view_->show();
 }
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cerrno>
 
+#include "analysis/contest/contest_settings.h"
 #include "analysis/filters/filter_settings.h"
 #include "analysis/filters/selection.h"
 #include "analysis/filters/speed_analysis.h"
@@ -103,6 +104,12 @@ public:
             courses_.push_back(field(label));
         }
         layout->addLayout(form);
+        // What the flight scores under the contest rules of the settings, filled in
+        // after the courses above (the same thread computes both).
+        const ContestRules rules = contest_rules_setting(app_.settings);
+        layout->addWidget(new QLabel(QString("<b>Contest scores (") + contest_rules_name(rules) + ")</b>"));
+        contest_form_ = new QFormLayout;
+        layout->addLayout(contest_form_);
         auto* description_label = new QLabel("&Log description (max. 8000 chars.):");
         description_ = new QPlainTextEdit;
         description_label->setBuddy(description_);
@@ -135,12 +142,16 @@ public:
                 label->setText(label->text() + rule);
             }
         }
-        run_.start(std::move(points), gap, true, std::move(callbacks));
+        run_.start(std::move(points), gap, true, std::move(callbacks), rules);
         show_fixed_fields();
         connect(&poll_, &QTimer::timeout, this, [this] {
-            if (run_.finished()) {
-                poll_.stop();
+            if (run_.finished() && !courses_shown_) {
+                courses_shown_ = true;
                 show_courses();
+            }
+            if (run_.contest_finished()) {
+                poll_.stop();
+                show_contest_scores();
             }
         });
         poll_.start(200);
@@ -171,12 +182,28 @@ private:
         }
     }
 
+    void show_contest_scores() {
+        const ContestScores& scores = run_.contest();
+        for (const ContestCourse& course : scores.courses) {
+            auto* value = new QLabel(q(contest_course_text(course)));
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            contest_form_->addRow(q(course.type), value);
+        }
+        if (!scores.complete) {
+            contest_form_->addRow(new QLabel("(search stopped early: not the best courses)"));
+        }
+    }
+
     void save_log() {
-        if (!run_.finished()) {
+        // The scoring reads the positions the save may renumber in time: both must be done.
+        if (!run_.finished() || !run_.contest_finished()) {
             error_box(app_, "Statistics not yet finished", "Save track log");
             return;
         }
         FlightStats& stats = run_.stats();
+        if (contest_kml_setting(app_.settings)) {
+            stats.contest = run_.contest();
+        }
         stats.download_time =
             app_.track.trusted_download == 1 ? static_cast<int64_t>(timestamp_from_date(system_time_now())) : -1;
         const std::string description = description_->toPlainText().left(kDescriptionMax).toStdString();
@@ -188,6 +215,8 @@ private:
     QTimer poll_;
     QLabel *date_, *start_finish_, *duration_, *heights_, *speeds_, *distance_;
     std::vector<QLabel*> courses_;
+    bool courses_shown_ = false;
+    QFormLayout* contest_form_;
     QPlainTextEdit* description_;
 };
 

@@ -1,25 +1,87 @@
 #include "shell/gui/track_view.h"
 
 #include <QPainter>
+#include <array>
 
 namespace zk::gui {
 
-TrackView::TrackView(ProjectedTrack track, QWidget* parent) : QWidget(parent, Qt::Window), track_(std::move(track)) {
+namespace {
+
+// One colour per course type in report order, as in the logbook's contest folder.
+constexpr std::array<QRgb, 6> kCourseColours = {qRgb(255, 0, 0),   qRgb(255, 165, 0), qRgb(0, 192, 0),
+                                                qRgb(255, 0, 255), qRgb(0, 192, 192), qRgb(0, 0, 255)};
+
+}  // namespace
+
+TrackView::TrackView(std::vector<TrackPoint> points, std::optional<ContestRules> rules, QWidget* parent)
+    : QWidget(parent, Qt::Window), track_(project_track(points)) {
     setWindowTitle("Track view");
     setAttribute(Qt::WA_DeleteOnClose);
     resize(480, 480);
+    if (!rules) {
+        return;
+    }
+    scorer_ = std::jthread([this, rules, points = std::move(points)] {
+        scores_ = score_flight(points, *rules, &halt_);
+        scored_.store(true);
+    });
+    connect(&poll_, &QTimer::timeout, this, [this] {
+        if (scored_.load()) {
+            poll_.stop();
+            scores_shown_ = true;
+            rebuild_picture();
+            update();
+        }
+    });
+    poll_.start(200);
+}
+
+TrackView::~TrackView() {
+    halt_.store(true);  // the jthread joins as it goes
 }
 
 void TrackView::rebuild_picture() {
-    // A one-bit picture in spirit: only white and black, no smoothing.
+    // The track in one bit as it were: only white and black, no smoothing.
     picture_ = QImage(size(), QImage::Format_RGB32);
     picture_.fill(Qt::white);
     const std::vector<PixelPoint> pixels = track_pixels(track_, width(), height());
-    QPainter painter(&picture_);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(Qt::black, 0));
-    for (std::size_t i = 1; i < pixels.size(); ++i) {
-        painter.drawLine(pixels[i - 1].x, pixels[i - 1].y, pixels[i].x, pixels[i].y);
+    {
+        QPainter painter(&picture_);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(Qt::black, 0));
+        for (std::size_t i = 1; i < pixels.size(); ++i) {
+            painter.drawLine(pixels[i - 1].x, pixels[i - 1].y, pixels[i].x, pixels[i].y);
+        }
+    }
+    if (scores_shown_) {
+        draw_courses(picture_, pixels);
+    }
+}
+
+// Each course found as lines between its points, and its type and score in
+// the same colour in the top left corner.
+void TrackView::draw_courses(QImage& picture, const std::vector<PixelPoint>& pixels) const {
+    QPainter painter(&picture);
+    const int line_height = painter.fontMetrics().height();
+    int legend_y = line_height;
+    for (std::size_t c = 0; c < scores_.courses.size(); ++c) {
+        const ContestCourse& course = scores_.courses[c];
+        if (!course.found) continue;
+        const QColor colour = QColor::fromRgb(kCourseColours[c % kCourseColours.size()]);
+        painter.setPen(QPen(colour, 2));
+        for (const std::vector<ContestPoint>& line : contest_course_lines(course)) {
+            for (std::size_t i = 1; i < line.size(); ++i) {
+                const PixelPoint& a = pixels[line[i - 1].index];
+                const PixelPoint& b = pixels[line[i].index];
+                painter.drawLine(a.x, a.y, b.x, b.y);
+            }
+        }
+        painter.drawText(4, legend_y, QString::fromStdString(course.type) + QString::asprintf(" %.2f", course.score));
+        legend_y += line_height;
+    }
+    if (!scores_.complete) {
+        painter.setPen(Qt::black);
+        painter.drawText(4, legend_y, "(search stopped early)");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,14 @@ TEST(ContestProgram, StatsEndWithTheContestScores) {
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("free flight: ", at), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("closed FAI triangle: ", at), std::string::npos) << r.out;
+
+    // The rules chosen in the settings decide.
+    std::filesystem::create_directories(config.path() + "/zentrak");
+    std::ofstream(config.path() + "/zentrak/zentrak.ini") << "[Settings]\nContestRules=1\n";
+    const testing::ProgramRun ffvl =
+        testing::run_program({"--stats", std::string(ZK_SHARED_DIR) + "/flights/marcourt.igc"}, config.path());
+    ASSERT_EQ(ffvl.exit_code, 0) << ffvl.err;
+    EXPECT_NE(ffvl.out.find("Contest scores (FFVL)\n3-point distance: "), std::string::npos) << ffvl.out;
 }
 
 TEST(ContestProgram, RefusesBadRulesFilesAndMissingArguments) {

@@ -289,6 +289,19 @@ TEST_F(GuiTest, ShowTrackNeedsTwoPositions) {
         }
     }
     EXPECT_GT(black, 200);
+    // The best contest courses follow in colour once the view's thread has scored the track.
+    for (int i = 0; i < 500 && !first->scores_shown(); ++i) {
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(first->scores_shown());
+    int coloured = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = first->picture().pixel(x, y);
+            coloured += qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(coloured, 50);
     trigger("Show Trac&k");
     EXPECT_NE(window->track_view(), nullptr);
     EXPECT_EQ(window->findChildren<TrackView*>().size(), 1);

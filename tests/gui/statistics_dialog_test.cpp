@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "gui_fixture.h"
 
@@ -34,6 +36,7 @@ TEST_F(GuiTest, StatisticsOfTheTestTrackAreSavedForTheLogbook) {
     EXPECT_EQ(last_text(), "Too few positions selected");
 
     trigger("Select &all");
+    app->settings.set_number("ContestKml", 1);
     const auto target = config_dir / "flight";
     ui.answer_file = [&](const FileRequest& request, bool save) -> std::optional<std::string> {
         EXPECT_TRUE(save);
@@ -48,10 +51,10 @@ TEST_F(GuiTest, StatisticsOfTheTestTrackAreSavedForTheLogbook) {
         if (dialog == nullptr) {
             return;
         }
-        // The field labels and their values, then the description label: the last
-        // value is the FAI triangle, filled when the optimisation has finished.
+        // The contest scores come last, after the optimised courses.
         const auto labels = dialog->findChildren<QLabel*>();
-        if (labels.size() < 2 || !labels[labels.size() - 2]->text().endsWith(" km")) {
+        if (std::none_of(labels.begin(), labels.end(),
+                         [](const QLabel* label) { return label->text() == "closed FAI triangle"; })) {
             return;
         }
         poll.stop();
@@ -69,10 +72,13 @@ TEST_F(GuiTest, StatisticsOfTheTestTrackAreSavedForTheLogbook) {
     for (const char* course : {"Greatest out-and-return", "Greatest triangle", "Greatest FAI triangle"}) {
         EXPECT_TRUE(fields.contains(QString(course) + " (closed within 800 m)")) << fields.join('|').toStdString();
     }
+    EXPECT_TRUE(fields.contains("<b>Contest scores (XContest)</b>")) << fields.join('|').toStdString();
+    EXPECT_TRUE(fields.contains("free flight")) << fields.join('|').toStdString();
+    EXPECT_FALSE(fields.filter(" points (").isEmpty()) << fields.join('|').toStdString();
     std::ifstream in(target.string() + ".kml");
-    std::string head;
-    std::getline(in, head);
-    EXPECT_NE(head.find("<?xml"), std::string::npos) << head;
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(saved.starts_with("<?xml")) << saved.substr(0, 80);
+    EXPECT_NE(saved.find("<name>Contest scores (XContest)</name>"), std::string::npos);
     EXPECT_EQ(app->track.saved, 1);
 }
 

@@ -80,6 +80,36 @@ TEST_F(Logbook, NewFileIsHeaderFolderTrailer) {
     EXPECT_TRUE(back.utc);
 }
 
+// The scored courses sit in a folder of their own inside the flight's folder:
+// the file still reads back whole, verifies, and takes further flights.
+TEST_F(Logbook, ContestFolderLeavesTrackAndSignatureAlone) {
+    app.settings.set_number("ContestKml", 1);
+    app.settings.set_number("ContestRules", 1);  // FFVL
+    ASSERT_EQ(save(flight(40, 0), "scored"), 0);
+    ui.existing_file_answers = {ExistingFileChoice::Append};
+    app.settings.set_number("ContestKml", 0);
+    ASSERT_EQ(save(flight(30, 1), "plain"), 0);
+    const std::string text = kml_test::read_file(path);
+    EXPECT_EQ(kml_test::count_of(text, "<name>Contest scores (FFVL)</name>"), 1);
+    EXPECT_EQ(kml_test::count_of(text, "<name>3-point distance "), 1);
+    EXPECT_EQ(kml_test::count_of(text, "3-point distance: "), 1);  // the course's line in its table
+    if (kml_test::program_available("xmllint")) {
+        const kml_test::CommandResult lint = kml_test::run_command("xmllint --noout '" + path + "' 2>&1");
+        EXPECT_EQ(lint.exit_code, 0) << lint.output;
+    }
+
+    LogbookExtent extent;
+    ASSERT_EQ(logbook_scan(text, extent), 0);
+    EXPECT_EQ(extent.folders, 2);
+    for (int i = 0; i < 2; ++i) {
+        ui.select_track_answers.push_back(i);
+        KmlTrackRead back;
+        ASSERT_EQ(read_kml_track(app, text, false, back), i == 0 ? 40 : 30);
+        EXPECT_EQ(back.signature, kKmlSignatureVerified);
+        EXPECT_EQ(back.points.front().time, flight(1, i)[0].time);
+    }
+}
+
 TEST_F(Logbook, NameWithoutExtensionGetsKml) {
     path = folder.file("plain");
     ASSERT_EQ(save(flight(10, 0), ""), 0);

@@ -130,10 +130,34 @@ TEST(StatisticsRun, FinishesWithResultsAndHaltsOnClose) {
     EXPECT_NEAR(run.stats().optimisation.two_points.total, run.stats().total_distance, 1.0);
     EXPECT_EQ(texts.back().rfind("Computing completed", 0), 0U);
 
+    EXPECT_TRUE(run.contest_finished());  // no scores asked for
+    EXPECT_TRUE(run.contest().courses.empty());
+
     StatisticsRun halted;
     halted.start(line(300, 2), 800, true, {});
     halted.close();
     EXPECT_TRUE(halted.finished());
+}
+
+TEST(StatisticsRun, ScoresAfterTheCoursesWhenAsked) {
+    const std::vector<TrackPoint> points = line(300, 2);
+    StatisticsRun run;
+    run.start(points, 800, true, {}, ContestRules::Ffvl);
+    for (int i = 0; i < 2000 && !run.contest_finished(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(run.contest_finished());
+    EXPECT_TRUE(run.finished());
+    const ContestScores direct = score_flight(points, ContestRules::Ffvl);
+    EXPECT_EQ(contest_scores_text(run.contest()), contest_scores_text(direct));
+    EXPECT_TRUE(run.contest().complete);
+
+    // A halt during the optimisation leaves the scores marked incomplete, not missing.
+    StatisticsRun halted;
+    halted.start(line(3000, 2), 800, true, {}, ContestRules::XContest);
+    halted.close();
+    EXPECT_TRUE(halted.contest_finished());
+    EXPECT_EQ(halted.contest().courses.size(), 5U);
 }
 
 }  // namespace
