@@ -11,6 +11,8 @@ if(ZK_SANITIZE)
   target_link_options(zk_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+set(ZK_SANITIZER_OPTIMISED zk_optimise zk_contest zk_stats)
+
 # The include check runs before any library is compiled, so an include that
 # points up fails the build at once.
 file(GLOB_RECURSE ZK_LAYERED_SOURCES CONFIGURE_DEPENDS
@@ -38,6 +40,12 @@ function(zk_library name)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC zk_options ${ARG_DEPS})
+  # The sanitizer tree optimises the libraries that analyse whole flights:
+  # unoptimised and instrumented they made one conversion take minutes.
+  # (As source options they come after the interface's coverage switch.)
+  if(ZK_SANITIZE AND name IN_LIST ZK_SANITIZER_OPTIMISED)
+    set_property(SOURCE ${ARG_SOURCES} APPEND PROPERTY COMPILE_OPTIONS -O2 -fno-sanitize=fuzzer-no-link)
+  endif()
   add_dependencies(${name} zk_layers)
 endfunction()
 

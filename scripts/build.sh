@@ -2,7 +2,8 @@
 # Configures and builds one build tree.
 #   scripts/build.sh            release build in build/ (-O2, no debug information)
 #   scripts/build.sh asan       clang with address and undefined sanitizers in build-asan/,
-#                               with coverage for libFuzzer, so it also builds the fuzz targets
+#                               with coverage for libFuzzer, so it also builds the fuzz targets;
+#                               the flight analysis libraries optimised (cmake/zk.cmake)
 # Further arguments name the targets to build (default: everything).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +22,10 @@ case "$kind" in
       -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" "${launcher[@]}" >/dev/null ;;
   asan)
     dir="$root/build-asan"
+    # Line tables are all a sanitizer report needs, and they compile and link
+    # faster than full debug information.
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only" \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DZK_SANITIZE=ON -DZK_FUZZ=ON -DZK_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;

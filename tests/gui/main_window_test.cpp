@@ -290,7 +290,7 @@ TEST_F(GuiTest, ShowTrackNeedsTwoPositions) {
     }
     EXPECT_GT(black, 200);
     // The best contest courses follow in colour once the view's thread has scored the track.
-    for (int i = 0; i < 500 && !first->scores_shown(); ++i) {
+    for (int i = 0; i < 6000 && !first->scores_shown(); ++i) {  // up to two minutes on a loaded machine
         QTest::qWait(20);
     }
     ASSERT_TRUE(first->scores_shown());
