@@ -7,7 +7,9 @@
 # fuzz targets is used instead (the test run passes build-asan/, which has
 # them, so that CI compiles no third tree). Exits 1 on any finding; the
 # input that failed is left as build-fuzz/findings/<target>/crash-* (or leak-,
-# timeout-, oom-) for a regression case.
+# timeout-, oom-) for a regression case. ZK_FUZZ_TIMEOUT (seconds, default 10)
+# is how long one input may take before it counts as a hang; raise it when the
+# machine is busy with other work, as the clock is the wall clock.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-all}
@@ -50,7 +52,7 @@ for t in $targets; do
   # Errors of the readers go to standard error as message boxes; only the
   # summary and any finding are shown.
   if "$dir/fuzz/zk_fuzz_$t" "$work" "$corpus/seeds/$t" -max_total_time="$seconds" -max_len=65536 \
-       -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1; then
+       -timeout="${ZK_FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/   $t /" || true
   else
     echo "fuzz: $t found a fault; input in $findings/, log $log" >&2

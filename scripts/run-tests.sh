@@ -4,8 +4,9 @@
 #
 # Most tests wait on emulated serial lines rather than compute, so the
 # sanitizer tree builds at the lowest priority while the normal tree's tests
-# and the package check run, and the fuzz slice runs likewise beside the
-# sanitizer tree's tests: the waiting leaves the processors to the background.
+# and the package check run, and the fuzz slice (one process at a time) runs
+# beside the sanitizer tree's tests. The fuzz slice keeps its normal priority:
+# libFuzzer counts an input that takes ten seconds of wall clock as a hang.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -22,11 +23,11 @@ status=0
 start=$SECONDS
 stamp() { echo "== $1 ($((SECONDS - start)) s)"; }
 
-# Runs a command at the lowest priority in the background, its output in a log.
+# Runs a command in the background, its output in a log.
 background() {
   local log=$1
   shift
-  nice -n 19 "$@" >"$log" 2>&1 &
+  "$@" >"$log" 2>&1 &
 }
 
 # Waits for a background command and shows its log; false when it failed.
@@ -42,7 +43,7 @@ finish() {
 stamp "release build"
 bash "$root/scripts/build.sh" release
 
-background "$logs/asan-build.log" bash "$root/scripts/build.sh" asan
+background "$logs/asan-build.log" nice -n 19 bash "$root/scripts/build.sh" asan
 asan_build=$!
 
 stamp "release tests"
