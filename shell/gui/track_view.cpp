@@ -11,6 +11,14 @@ namespace {
 constexpr std::array<QRgb, 6> kCourseColours = {qRgb(255, 0, 0),   qRgb(255, 165, 0), qRgb(0, 192, 0),
                                                 qRgb(255, 0, 255), qRgb(0, 192, 192), qRgb(0, 0, 255)};
 
+// A line of the legend on white, so that the track beneath does not hide it.
+void draw_legend_line(QPainter& painter, int baseline, const QString& text) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    painter.fillRect(QRect(2, baseline - metrics.ascent(), metrics.horizontalAdvance(text) + 4, metrics.height()),
+                     Qt::white);
+    painter.drawText(4, baseline, text);
+}
+
 }  // namespace
 
 TrackView::TrackView(std::vector<TrackPoint> points, std::optional<ContestRules> rules, QWidget* parent)
@@ -76,12 +84,12 @@ void TrackView::draw_courses(QImage& picture, const std::vector<PixelPoint>& pix
                 painter.drawLine(a.x, a.y, b.x, b.y);
             }
         }
-        painter.drawText(4, legend_y, QString::fromStdString(course.type) + QString::asprintf(" %.2f", course.score));
+        draw_legend_line(painter, legend_y, QString::fromStdString(course.type) + QString::asprintf(" %.2f", course.score));
         legend_y += line_height;
     }
     if (!scores_.complete) {
         painter.setPen(Qt::black);
-        painter.drawText(4, legend_y, "(search stopped early)");
+        draw_legend_line(painter, legend_y, "(search stopped early)");
     }
 }
 
