@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "analysis/contest/contest_score.h"
 #include "analysis/contest/contest_settings.h"
@@ -63,12 +64,17 @@ int print_flight_report(const char* igc_file, ContestRules rules) {
     FlightStats stats;
     stats.positions = std::move(parsed.points);
     compute_flight_stats(stats);
+    // The contest scores need nothing of the optimisation: they are worked out
+    // beside it, on positions that neither changes.
+    ContestScores scores;
+    std::jthread scorer([&scores, &stats, rules] { scores = score_flight(stats.positions, rules); });
     OptimiseOptions options;
     options.loop_courses = true;
     if (optimise_distances(stats.positions, stats.optimisation, options) != 0) {
         std::fprintf(stderr, "Not enough memory for the distance optimisation\n");
         return 1;
     }
+    scorer.join();
 
     const StatisticsFields f = format_statistics_fields(stats);
     std::printf("File                    %s\n", igc_file);
@@ -89,7 +95,6 @@ int print_flight_report(const char* igc_file, ContestRules rules) {
         // The loop courses (from the out-and-return on) say how they close.
         std::printf("%-24s%s km%s\n", kCourses[i], courses[i].c_str(), i >= 4 ? ("  (" + rule + ")").c_str() : "");
     }
-    const ContestScores scores = score_flight(stats.positions, rules);
     std::printf("\nContest scores (%s)\n%s", contest_rules_name(rules), contest_scores_text(scores).c_str());
     return 0;
 }
