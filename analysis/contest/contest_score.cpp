@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "analysis/contest/contest_rules.h"
 #include "core/geodesy/time_base.h"
@@ -158,6 +159,12 @@ std::string contest_scores_text(const ContestScores& scores) {
     }
     if (!scores.complete) out += "(search stopped early: not the best courses)\n";
     return out;
+}
+
+ContestColour contest_course_colour(size_t type_index) {
+    static constexpr ContestColour kColours[] = {{255, 0, 0},   {255, 165, 0}, {0, 192, 0},
+                                                 {255, 0, 255}, {0, 192, 192}, {0, 0, 255}};
+    return kColours[type_index % std::size(kColours)];
 }
 
 std::vector<std::vector<ContestPoint>> contest_course_lines(const ContestCourse& course) {

@@ -54,6 +54,12 @@ std::string contest_scores_json(const ContestScores& scores);
 std::string contest_scores_text(const ContestScores& scores);
 // One course without its type, e.g. "123.45 points (88.18 km x 1.4), closed within 3.1 km", or "none".
 std::string contest_course_text(const ContestCourse& course);
+// The colour that draws the course types of report order `type_index`, the
+// same in the track view and the logbook file.
+struct ContestColour {
+    uint8_t red, green, blue;
+};
+ContestColour contest_course_colour(size_t type_index);
 // The lines that draw a course: its points in order (a triangle closed back
 // to its first turnpoint), then the closing pair where it has one.
 std::vector<std::vector<ContestPoint>> contest_course_lines(const ContestCourse& course);

@@ -1,7 +1,6 @@
 #include "formats/kml/kml_contest_folder.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
 #include "core/geodesy/text.h"
@@ -12,10 +11,6 @@
 namespace zk {
 
 namespace {
-
-// KML colours (alpha, blue, green, red), one per course type in report order.
-constexpr std::array<const char*, 6> kColours = {"FF0000FF", "FF00A5FF", "FF00C000",
-                                                 "FFFF00FF", "FFC0C000", "FFFF0000"};
 
 std::string coordinate(const ContestPoint& p) {
     return format_fixed(semicircles_to_degrees(p.longitude), 6) + "," +
@@ -29,7 +24,7 @@ void point_row(TextBuffer& out, char letter, const ContestPoint& p) {
                 format_dms_text(semicircles_to_centiseconds(p.longitude), CoordAxis::Longitude).c_str());
 }
 
-void course_placemark(TextBuffer& out, const ContestCourse& course, const char* colour) {
+void course_placemark(TextBuffer& out, const ContestCourse& course, ContestColour colour) {
     out.append("      <Placemark>\r\n");
     out.appendf("        <name>%s %.2f</name>\r\n", course.type.c_str(), course.score);
     out.append("        <description><![CDATA[<pre>\r\n");
@@ -54,7 +49,9 @@ void course_placemark(TextBuffer& out, const ContestCourse& course, const char* 
         out.append("</coordinates>\r\n          </LineString>\r\n");
     }
     out.append("        </MultiGeometry>\r\n");
-    out.appendf("        <Style><LineStyle><color>%s</color><width>2</width></LineStyle></Style>\r\n", colour);
+    // KML colours are alpha, blue, green, red.
+    out.appendf("        <Style><LineStyle><color>FF%02X%02X%02X</color><width>2</width></LineStyle></Style>\r\n",
+                colour.blue, colour.green, colour.red);
     out.append("      </Placemark>\r\n");
 }
 
@@ -68,7 +65,7 @@ void kml_contest_folder(TextBuffer& out, const ContestScores& scores) {
     out.appendf("      <name>Contest scores (%s)</name>\r\n", contest_rules_name(scores.rules));
     for (std::size_t i = 0; i < scores.courses.size(); ++i) {
         if (scores.courses[i].found) {
-            course_placemark(out, scores.courses[i], kColours[i % kColours.size()]);
+            course_placemark(out, scores.courses[i], contest_course_colour(i));
         }
     }
     out.append("    </Folder>\r\n");

@@ -1,15 +1,10 @@
 #include "shell/gui/track_view.h"
 
 #include <QPainter>
-#include <array>
 
 namespace zk::gui {
 
 namespace {
-
-// One colour per course type in report order, as in the logbook's contest folder.
-constexpr std::array<QRgb, 6> kCourseColours = {qRgb(255, 0, 0),   qRgb(255, 165, 0), qRgb(0, 192, 0),
-                                                qRgb(255, 0, 255), qRgb(0, 192, 192), qRgb(0, 0, 255)};
 
 // A line of the legend on white, so that the track beneath does not hide it.
 void draw_legend_line(QPainter& painter, int baseline, const QString& text) {
@@ -75,7 +70,8 @@ void TrackView::draw_courses(QImage& picture, const std::vector<PixelPoint>& pix
     for (std::size_t c = 0; c < scores_.courses.size(); ++c) {
         const ContestCourse& course = scores_.courses[c];
         if (!course.found) continue;
-        const QColor colour = QColor::fromRgb(kCourseColours[c % kCourseColours.size()]);
+        const ContestColour rgb = contest_course_colour(c);
+        const QColor colour(rgb.red, rgb.green, rgb.blue);
         painter.setPen(QPen(colour, 2));
         for (const std::vector<ContestPoint>& line : contest_course_lines(course)) {
             for (std::size_t i = 1; i < line.size(); ++i) {
