@@ -36,12 +36,10 @@ std::unique_ptr<void, LargeTableRelease> map_large_table(size_t bytes) {
     void* table = reinterpret_cast<void*>((base + kHugePage - 1) / kHugePage * kHugePage);
 #ifdef MADV_HUGEPAGE
     // Only a hint: without huge pages the table works the same, just slower to
-    // fill. The tail after the last whole huge page keeps small pages, so the
-    // table occupies no more memory than its size.
-    const size_t whole = bytes / kHugePage * kHugePage;
-    if (whole != 0) {
-        madvise(table, whole, MADV_HUGEPAGE);
-    }
+    // fill. The tail is rounded up to a whole huge page as well: a small page
+    // costs a fault of its own, and faults, not the memory, are what count
+    // for tables that are filled once.
+    madvise(table, rounded, MADV_HUGEPAGE);
 #endif
     return {table, LargeTableRelease{mapping, length}};
 }

@@ -4,7 +4,6 @@
 #include <array>
 #include <climits>
 #include <mutex>
-#include <new>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -69,6 +68,12 @@ int last_match(const int32_t* a, const int32_t* b, int lo, int hi, int32_t sum, 
     return lo;
 }
 
+// Second turn points are scanned in blocks; a block is skipped when the
+// greatest distances from k and to l within it cannot reach the best so far.
+constexpr int kBlock = 32;
+// A target no sum of two legs reaches (legs stay below kMaxSampleDistance).
+constexpr int32_t kUnreachable = INT32_MAX;
+
 bool later_or_greater(int32_t value, int32_t k, int32_t l, int32_t m, const TriangleHit& best) {
     if (!best.found || value != best.value) {
         return !best.found || value > best.value;
@@ -86,12 +91,13 @@ struct Shared {
     Shared(const DistanceWorkspace& ws_, const TriangleSearchOptions& options_) : ws(ws_), options(options_) {}
     const DistanceWorkspace& ws;
     const TriangleSearchOptions& options;
-    std::vector<int32_t> row_order;
-    std::vector<int32_t> row_bound;
-    // to_l[row_start[k] + l - k]: greatest D(m, l) over k < m < l.
-    std::vector<size_t> row_start;
-    LargeTable<int32_t> to_l;
-    std::atomic<size_t> next_row{0};
+    int blocks = 0;
+    // row_max[k * blocks + b]: greatest D(k, m) over the m of block b;
+    // block_max[a * blocks + b]: greatest D(k, m) over k in block a, m in block b.
+    std::vector<int32_t> row_max;
+    std::vector<int32_t> block_max;
+    std::vector<int32_t> block_order;  // blocks of first turn points, most promising first
+    std::atomic<size_t> next_block{0};
     std::atomic<int32_t> best_flat{-1};
     std::atomic<int32_t> best_fai{-1};
     std::atomic<bool> halted{false};
@@ -99,49 +105,87 @@ struct Shared {
     std::mutex report_lock;
     int32_t reported_flat = -1;
     int32_t reported_fai = -1;
+
+    int32_t rows_block_max(int a, int b) const { return block_max[static_cast<size_t>(a) * blocks + b]; }
+    const int32_t* row_maxima(int k) const { return row_max.data() + static_cast<size_t>(k) * blocks; }
 };
 
-// Fills Shared::to_l a block of columns at a time, so that both the rows of
-// the matrix and the table are walked in order.
-void fill_farthest_to_l(Shared& shared) {
+void fill_block_maxima(Shared& shared) {
     const DistanceWorkspace& ws = shared.ws;
     const int n = ws.sample_count();
-    shared.row_start.assign(static_cast<size_t>(n), 0);
-    for (int k = 1; k < n; ++k) {
-        shared.row_start[k] = shared.row_start[k - 1] + static_cast<size_t>(n - (k - 1));
-    }
-    if (!shared.to_l.allocate(shared.row_start[n - 1] + 1)) {
-        throw std::bad_alloc();  // as the vector it replaces would
-    }
-    constexpr int kBlock = 16;
-    for (int l0 = 2; l0 < n; l0 += kBlock) {
-        const int l1 = std::min(n, l0 + kBlock);
-        std::array<int32_t, kBlock> farthest;
-        farthest.fill(-1);
-        for (int k = l1 - 3; k >= 0; --k) {
-            int32_t* out = shared.to_l.data() + shared.row_start[k] - k;
-            for (int l = std::max(l0, k + 2); l < l1; ++l) {
-                int32_t& f = farthest[l - l0];
-                f = std::max(f, ws.row(l)[k + 1]);
-                out[l] = f;
+    const int blocks = (n + kBlock - 1) / kBlock;
+    shared.blocks = blocks;
+    shared.row_max.assign(static_cast<size_t>(n) * static_cast<size_t>(blocks), 0);
+    shared.block_max.assign(static_cast<size_t>(blocks) * static_cast<size_t>(blocks), 0);
+    for (int k = 0; k < n; ++k) {
+        const int32_t* row = ws.row(k);
+        int32_t* out = shared.row_max.data() + static_cast<size_t>(k) * static_cast<size_t>(blocks);
+        int32_t* block_out = shared.block_max.data() + static_cast<size_t>(k / kBlock) * static_cast<size_t>(blocks);
+        for (int b = 0; b < blocks; ++b) {
+            int32_t farthest = 0;
+            for (int m = b * kBlock; m < std::min(n, (b + 1) * kBlock); ++m) {
+                farthest = std::max(farthest, row[m]);
             }
+            out[b] = farthest;
+            block_out[b] = std::max(block_out[b], farthest);
         }
     }
 }
 
-// Upper bound on every value of row k: the two legs to the second turn point
-// cannot exceed the farthest distances from k and to l.
-int32_t row_bound(const DistanceWorkspace& ws, const TriangleSearchOptions& options, int k) {
-    const int n = ws.sample_count();
+// Smallest gap of any pair with k in block a and l in block b (a <= b).
+int32_t least_gap(const Shared& shared, int a, int b) {
+    // The gap shrinks as k moves later and l earlier; within one block the
+    // pairs have no common corner, and no gap is below zero.
+    return a == b ? 0 : shared.ws.gap(std::min(shared.ws.sample_count(), (a + 1) * kBlock) - 1, b * kBlock);
+}
+
+// What every pair of a block of first and a block of third turn points shares:
+// the blocks of second turn points worth scanning and bounds over them.
+struct BlockPair {
+    int count = 0;
+    std::array<int16_t, (kMaxSamples + kBlock - 1) / kBlock> middle{};
+    int32_t reach = -1;  // greatest D(k, m) + D(m, l) bound over those blocks
+    int32_t shortest = -1;  // greatest bound on the shorter of the two legs
+};
+
+BlockPair pair_blocks(const Shared& shared, int a, int b) {
+    BlockPair pair;
+    const int32_t closing = shared.rows_block_max(a, b);
+    const int32_t g = least_gap(shared, a, b);
+    if (shared.options.rule == TriangleGapRule::kBelowSetting && g >= shared.options.gap_m) {
+        return pair;
+    }
+    const int32_t best_flat = shared.best_flat.load(std::memory_order_relaxed);
+    const int32_t best_fai = shared.best_fai.load(std::memory_order_relaxed);
+    for (int c = a; c <= b; ++c) {
+        const int32_t first = shared.rows_block_max(a, c);
+        const int32_t second = shared.rows_block_max(c, b);
+        const int32_t reach = first + second;
+        const int32_t shortest = std::min(first, second);
+        const bool flat = reach + closing - g >= best_flat;
+        const bool fai = std::min(reach + closing, (25 * std::min(shortest, closing) + 24) / 7) - g >= best_fai;
+        if (flat || fai) {
+            pair.middle[pair.count++] = static_cast<int16_t>(c);
+            pair.reach = std::max(pair.reach, reach);
+            pair.shortest = std::max(pair.shortest, shortest);
+        }
+    }
+    return pair;
+}
+
+// Upper bound on the value of any triangle whose first turn point lies in block a.
+int32_t block_bound(const Shared& shared, int a) {
     int32_t bound = -1;
-    const int32_t from_k = ws.far_after(k).distance;
-    const int32_t* row_k = ws.row(k);
-    for (int l = k + 2; l < n; ++l) {
-        const int32_t g = ws.gap(k, l);
-        if (options.rule == TriangleGapRule::kBelowSetting && g >= options.gap_m) {
+    for (int b = a; b < shared.blocks; ++b) {
+        const int32_t g = least_gap(shared, a, b);
+        if (shared.options.rule == TriangleGapRule::kBelowSetting && g >= shared.options.gap_m) {
             continue;
         }
-        bound = std::max(bound, from_k + ws.far_before(l).distance + row_k[l] - g);
+        int32_t reach = -1;
+        for (int c = a; c <= b; ++c) {
+            reach = std::max(reach, shared.rows_block_max(a, c) + shared.rows_block_max(c, b));
+        }
+        bound = std::max(bound, reach + shared.rows_block_max(a, b) - g);
     }
     return bound;
 }
@@ -158,77 +202,102 @@ void report(Shared& shared, const TriangleHit& hit, bool fai) {
     }
 }
 
-void search_row(Shared& shared, int k, TriangleHit& flat, TriangleHit& fai) {
+void search_pair(Shared& shared, const BlockPair& blocks, int k, int l, TriangleHit& flat, TriangleHit& fai) {
     const DistanceWorkspace& ws = shared.ws;
     const TriangleSearchOptions& options = shared.options;
-    const int n = ws.sample_count();
     const int32_t* row_k = ws.row(k);
-    int32_t nearest_m_max = -1;  // greatest D(k, m) for k < m < l
-    const int32_t* to_l = shared.to_l.data() + shared.row_start[k] - k;
-    for (int l = k + 2; l < n; ++l) {
-        nearest_m_max = std::max(nearest_m_max, row_k[l - 1]);
-        const int32_t g = ws.gap(k, l);
-        int32_t floor = INT_MIN;
-        if (options.rule == TriangleGapRule::kBelowSetting) {
-            if (g >= options.gap_m) {
-                continue;
-            }
-        } else {
-            floor = 5 * g - row_k[l];  // perimeter above five gaps
+    const int32_t g = ws.gap(k, l);
+    int32_t floor = INT_MIN;
+    if (options.rule == TriangleGapRule::kBelowSetting) {
+        if (g >= options.gap_m) {
+            return;
         }
-        const int32_t closing = row_k[l];
-        const int32_t farthest_to_l = to_l[l];
-        const int32_t flat_bound = nearest_m_max + farthest_to_l + closing - g;
-        // Every leg of an FAI triangle is at least 7/25 of its perimeter.
-        const int32_t shortest_cap = std::min({closing, nearest_m_max, farthest_to_l});
-        const int32_t fai_bound = std::min(flat_bound, (25 * shortest_cap + 24) / 7 - g);
-        const int32_t* row_l = ws.row(l);
-        const bool flat_open = flat_bound >= shared.best_flat.load(std::memory_order_relaxed);
-        const bool fai_open = fai_bound >= shared.best_fai.load(std::memory_order_relaxed);
-        if (!flat_open && !fai_open) {
+    } else {
+        floor = 5 * g - row_k[l];  // perimeter above five gaps
+    }
+    const int32_t closing = row_k[l];
+    const int32_t flat_bound = blocks.reach + closing - g;
+    // Every leg of an FAI triangle is at least 7/25 of its perimeter, so the
+    // closing leg is at most 11/25 of it: 11 x (sum of the two legs) + 48
+    // >= 14 x closing. Nearly straight paths from k to l hold none.
+    const int32_t fai_bound = std::min(flat_bound, (25 * std::min(blocks.shortest, closing) + 24) / 7 - g);
+    const int32_t fai_least_sum = std::max(0, (14 * closing - 48 + 10) / 11);
+    const int32_t best_flat = shared.best_flat.load(std::memory_order_relaxed);
+    const int32_t best_fai = shared.best_fai.load(std::memory_order_relaxed);
+    const bool flat_open = flat_bound >= best_flat;
+    const bool fai_open = fai_bound >= best_fai && blocks.reach >= fai_least_sum;
+    if (!flat_open && !fai_open) {
+        return;
+    }
+    // The greatest sum is the answer if any sum passes the floor. Where an
+    // FAI triangle may still win, its sum comes from the same pass. Blocks
+    // whose bounds miss both bests hold neither answer.
+    const int32_t flat_target = flat_open ? best_flat - closing + g : kUnreachable;
+    const int32_t fai_target = fai_open ? std::max(best_fai - closing + g, fai_least_sum) : kUnreachable;
+    const int32_t fai_legs = 7 * std::max(0, best_fai + g);  // 25 x shortest leg + 24 must reach this
+    const int32_t* row_l = ws.row(l);
+    const int32_t* maxima_k = shared.row_maxima(k);
+    const int32_t* maxima_l = shared.row_maxima(l);
+    int32_t sum = -1;
+    int32_t fai_sum = -1;
+    for (int i = 0; i < blocks.count; ++i) {
+        const int c = blocks.middle[i];
+        const int32_t reach = maxima_k[c] + maxima_l[c];
+        const bool open = reach >= flat_target ||
+                          (reach >= fai_target && 25 * std::min(maxima_k[c], maxima_l[c]) + 24 >= fai_legs);
+        const int lo = std::max(k + 1, c * kBlock);
+        const int hi = std::min(l, (c + 1) * kBlock);
+        if (!open || lo >= hi) {
             continue;
         }
-        // The greatest sum is the answer if any sum passes the floor. Where
-        // an FAI triangle may still win, its sum comes from the same pass.
-        int32_t sum = -1;
-        int32_t fai_sum = -1;
         if (fai_open) {
-            const Sums sums = both_kernels(row_k, row_l, k + 1, l, closing);
-            sum = sums.flat;
-            fai_sum = sums.fai;
+            const Sums sums = both_kernels(row_k, row_l, lo, hi, closing);
+            sum = std::max(sum, sums.flat);
+            fai_sum = std::max(fai_sum, sums.fai);
         } else {
-            sum = flat_kernel(row_k, row_l, k + 1, l);
+            sum = std::max(sum, flat_kernel(row_k, row_l, lo, hi));
         }
-        if (sum <= floor) {
-            continue;
-        }
-        if (flat_open) {
-            const int32_t value = sum + closing - g;
-            if (value >= shared.best_flat.load(std::memory_order_relaxed)) {
-                const int m = last_match(row_k, row_l, k + 1, l, sum, false, closing);
-                if (later_or_greater(value, k, l, m, flat)) {
-                    flat = {true, value, k, m, l};
-                    raise_to(shared.best_flat, value);
-                    report(shared, flat, false);
-                }
+    }
+    if (sum <= floor) {
+        return;
+    }
+    if (flat_open) {
+        const int32_t value = sum + closing - g;
+        if (value >= shared.best_flat.load(std::memory_order_relaxed)) {
+            const int m = last_match(row_k, row_l, k + 1, l, sum, false, closing);
+            if (later_or_greater(value, k, l, m, flat)) {
+                flat = {true, value, k, m, l};
+                raise_to(shared.best_flat, value);
+                report(shared, flat, false);
             }
         }
-        // Two legs of at least 28% each against a closing leg of at most 44%
-        // need 11 x (their sum) + 48 >= 14 x closing: a nearly straight
-        // path from k to l can hold no FAI triangle.
-        if (11 * int64_t{sum} + 48 < 14 * int64_t{closing} ||
-            std::min(sum + closing, (25 * closing + 24) / 7) - g < shared.best_fai.load(std::memory_order_relaxed)) {
+    }
+    if (fai_sum >= 0 && fai_sum > floor) {
+        const int32_t value = fai_sum + closing - g;
+        if (value >= shared.best_fai.load(std::memory_order_relaxed)) {
+            const int m = last_match(row_k, row_l, k + 1, l, fai_sum, true, closing);
+            if (later_or_greater(value, k, l, m, fai)) {
+                fai = {true, value, k, m, l};
+                raise_to(shared.best_fai, value);
+                report(shared, fai, true);
+            }
+        }
+    }
+}
+
+// Every pair with its first turn point in block a.
+void search_block(Shared& shared, int a, TriangleHit& flat, TriangleHit& fai) {
+    const int n = shared.ws.sample_count();
+    const int k_end = std::min(n - 2, (a + 1) * kBlock);
+    for (int b = a; b < shared.blocks; ++b) {
+        const BlockPair blocks = pair_blocks(shared, a, b);
+        if (blocks.count == 0) {
             continue;
         }
-        if (fai_sum >= 0 && fai_sum > floor) {
-            const int32_t value = fai_sum + closing - g;
-            if (value >= shared.best_fai.load(std::memory_order_relaxed)) {
-                const int m = last_match(row_k, row_l, k + 1, l, fai_sum, true, closing);
-                if (later_or_greater(value, k, l, m, fai)) {
-                    fai = {true, value, k, m, l};
-                    raise_to(shared.best_fai, value);
-                    report(shared, fai, true);
-                }
+        const int l_end = std::min(n, (b + 1) * kBlock);
+        for (int k = a * kBlock; k < k_end; ++k) {
+            for (int l = std::max(k + 2, b * kBlock); l < l_end; ++l) {
+                search_pair(shared, blocks, k, l, flat, fai);
             }
         }
     }
@@ -270,24 +339,24 @@ void seed_bests(Shared& shared) {
 void worker(Shared& shared, TriangleHit& flat, TriangleHit& fai) {
     const int n = shared.ws.sample_count();
     for (;;) {
-        const size_t slot = shared.next_row.fetch_add(1);
-        if (slot >= shared.row_order.size() || shared.halted.load()) {
+        const size_t slot = shared.next_block.fetch_add(1);
+        if (slot >= shared.block_order.size() || shared.halted.load()) {
             return;
         }
         if (shared.options.halt != nullptr && shared.options.halt->load()) {
             shared.halted.store(true);
             return;
         }
-        const int k = shared.row_order[slot];
-        if (shared.row_bound[k] >= shared.best_flat.load(std::memory_order_relaxed) ||
-            shared.row_bound[k] >= shared.best_fai.load(std::memory_order_relaxed)) {
-            search_row(shared, k, flat, fai);
-        }
+        const int a = shared.block_order[slot];
+        search_block(shared, a, flat, fai);
         if (shared.options.progress != nullptr) {
-            const int64_t width = n - k - 2;
-            const int64_t before = shared.steps.fetch_add(width * (width + 1) / 2);
-            const int64_t after = before + width * (width + 1) / 2;
-            shared.options.progress->fetch_add(static_cast<int32_t>(after / 1000000 - before / 1000000));
+            int64_t work = 0;
+            for (int k = a * kBlock; k < std::min(n - 2, (a + 1) * kBlock); ++k) {
+                const int64_t width = n - k - 2;
+                work += width * (width + 1) / 2;
+            }
+            const int64_t before = shared.steps.fetch_add(work);
+            shared.options.progress->fetch_add(static_cast<int32_t>((before + work) / 1000000 - before / 1000000));
         }
     }
 }
@@ -311,24 +380,22 @@ TriangleSearchResult search_triangles(const DistanceWorkspace& ws, const Triangl
         return result;
     }
     Shared shared(ws, options);
-    shared.row_bound.resize(static_cast<size_t>(n), -1);
-    shared.row_order.resize(static_cast<size_t>(n - 2));
-    bool any_pair = false;
-    for (int k = 0; k < n - 2; ++k) {
-        shared.row_bound[k] = row_bound(ws, options, k);
-        any_pair = any_pair || shared.row_bound[k] >= 0;
+    fill_block_maxima(shared);
+    std::vector<int32_t> bounds(static_cast<size_t>(shared.blocks));
+    for (int a = 0; a < shared.blocks; ++a) {
+        bounds[a] = block_bound(shared, a);
     }
-    if (!any_pair) {
+    if (*std::max_element(bounds.begin(), bounds.end()) < 0) {
         // No start and finish close enough anywhere: only the halt test remains.
         result.halted = options.halt != nullptr && options.halt->load();
         return result;
     }
-    fill_farthest_to_l(shared);
-    // Promising rows first so that the bounds start pruning early; the
+    // Promising blocks first so that the bounds start pruning early; the
     // outcome does not depend on the order.
-    std::iota(shared.row_order.begin(), shared.row_order.end(), 0);
-    std::stable_sort(shared.row_order.begin(), shared.row_order.end(),
-                     [&](int32_t a, int32_t b) { return shared.row_bound[a] > shared.row_bound[b]; });
+    shared.block_order.resize(static_cast<size_t>(shared.blocks));
+    std::iota(shared.block_order.begin(), shared.block_order.end(), 0);
+    std::stable_sort(shared.block_order.begin(), shared.block_order.end(),
+                     [&](int32_t a, int32_t b) { return bounds[a] > bounds[b]; });
 
     seed_bests(shared);
     int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
@@ -342,7 +409,7 @@ TriangleSearchResult search_triangles(const DistanceWorkspace& ws, const Triangl
                 pool.emplace_back([&shared, &flats, &fais, t] { worker(shared, flats[t], fais[t]); });
             }
         } catch (const std::system_error&) {
-            // Fewer threads: the rows are shared among those that started.
+            // Fewer threads: the blocks are shared among those that started.
         }
         worker(shared, flats[0], fais[0]);
     }

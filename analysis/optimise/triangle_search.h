@@ -33,7 +33,7 @@ struct TriangleSearchResult {
 struct TriangleSearchOptions {
     TriangleGapRule rule = TriangleGapRule::kBelowSetting;
     int64_t gap_m = 800;
-    const std::atomic<bool>* halt = nullptr;  // tested before every row
+    const std::atomic<bool>* halt = nullptr;  // tested before every block of 32 first turn points
     std::atomic<int32_t>* progress = nullptr;  // raised by one per million inner steps
     // Called (serialised) when a best value grows by more than a sixteenth.
     std::function<void(const TriangleHit& hit, bool fai)> on_progress;
