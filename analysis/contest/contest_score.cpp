@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <system_error>
+#include <thread>
 
 #include "analysis/contest/contest_rules.h"
 #include "core/geodesy/time_base.h"
@@ -81,13 +83,34 @@ ContestScores score_flight(std::span<const TrackPoint> fixes, ContestRules rules
     scores.rules = rules;
     const Positions positions = usable_positions(fixes);
     contest::ContestTrack track(positions.radians);
-    for (const contest::CourseType& type : contest::course_types(rules)) {
+    const std::vector<contest::CourseType> types = contest::course_types(rules);
+    std::vector<contest::CourseHit> hits(types.size());
+    std::vector<char> halted(types.size(), 0);
+    const auto search = [&](bool free) {
+        for (size_t t = 0; t < types.size(); ++t) {
+            if ((types[t].spec.shape == contest::CourseShape::Free) != free) continue;
+            bool stopped = false;
+            hits[t] = track.search(types[t].spec, halt, stopped);
+            halted[t] = stopped ? 1 : 0;
+        }
+    };
+    {
+        // Free courses beside the loop courses: they share nothing but the fixes.
+        std::jthread free_courses;
+        try {
+            free_courses = std::jthread(search, true);
+        } catch (const std::system_error&) {
+            search(true);
+        }
+        search(false);
+    }
+    for (size_t t = 0; t < types.size(); ++t) {
+        const contest::CourseType& type = types[t];
+        const contest::CourseHit& hit = hits[t];
         ContestCourse course;
         course.type = type.name;
         course.multiplier = type.multiplier;
-        bool halted = false;
-        const contest::CourseHit hit = track.search(type.spec, halt, halted);
-        if (halted) scores.complete = false;
+        if (halted[t] != 0) scores.complete = false;
         if (hit.found) {
             course.found = true;
             course.score = round_to_hundredths(hit.value * type.multiplier / 1000.0);

@@ -19,8 +19,10 @@ constexpr double kFaiLeg = 0.28;
 constexpr size_t kDirectSearch = 1200;
 constexpr size_t kSampleStep = 8;
 // Free courses along long straight glides have a great many nearly equal
-// tuples: past this many the search hands over to the search by layers.
-constexpr uint32_t kFreeStepLimit = 150000;
+// tuples: past this many (per fix of the track, with a floor for short
+// tracks) the search hands over to the search by layers.
+constexpr uint32_t kFreeStepsPerFix = 6;
+constexpr uint32_t kFreeStepFloor = 20000;
 // Closing distances compared against a difference of lengths: a margin for
 // the rounding of that difference; the exact comparison follows.
 constexpr double kCutoffMargin = 1e-6;
@@ -351,18 +353,22 @@ ClosingFinder& ContestTrack::closing() {
 
 ContestTrack* ContestTrack::coarse() {
     if (positions_.size() <= kDirectSearch) return nullptr;
-    if (!coarse_) {
+    // Free and loop courses may be searched on two threads at once.
+    std::call_once(coarse_made_, [this] {
         sample_.reserve(positions_.size() / kSampleStep + 1);
         for (size_t i = 0; i < positions_.size(); i += kSampleStep) sample_.push_back(positions_[i]);
         coarse_ = std::make_unique<ContestTrack>(sample_);
-    }
+    });
     return coarse_.get();
 }
 
 CourseHit ContestTrack::search(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted) {
     if (spec.shape == CourseShape::Free && spec.points >= 3) {
         bool gave_up = false;
-        const CourseHit hit = search_tuples(spec, halt, halted, kFreeStepLimit, gave_up);
+        // The search by layers costs about as much as some ten tuples per fix:
+        // the tuples get a share of that before they hand over.
+        const uint32_t limit = std::max<uint32_t>(kFreeStepFloor, kFreeStepsPerFix * static_cast<uint32_t>(positions_.size()));
+        const CourseHit hit = search_tuples(spec, halt, halted, limit, gave_up);
         if (!gave_up || halted) return hit;
         return free_by_layers(spec.points, hit.found ? hit.value : 0.0, halt, halted);
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -66,7 +67,9 @@ public:
     ContestTrack(const ContestTrack&) = delete;
     ContestTrack& operator=(const ContestTrack&) = delete;
 
-    // See search_course.
+    // See search_course. Free courses and loop courses may be searched on
+    // two threads at once; loop courses share the closing distances, so they
+    // take turns.
     CourseHit search(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted);
 
 private:
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<ClosingFinder> closing_;
     std::vector<GeoPosition> sample_;
     std::unique_ptr<ContestTrack> coarse_;
+    std::once_flag coarse_made_;
 };
 
 // The best course: greatest value; on equal values the earliest fixes

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace zk::contest {
@@ -46,15 +48,10 @@ public:
         for (int k = 1; k < points; ++k) {
             summarise(layer, k);
             std::vector<Path> next(static_cast<size_t>(n_));
-            int32_t hint = 0;
-            for (int32_t j = 0; j < n_; ++j) {
-                if ((j & 255) == 0 && halt != nullptr && halt->load(std::memory_order_relaxed)) {
-                    halted = true;
-                    return {};
-                }
-                // The last leg: only paths that reach the course known already.
-                const Path& path = next[static_cast<size_t>(j)] = longest_to(layer, k, j, hint, k + 1 == points ? at_least : 0.0);
-                if (path.value >= 0) hint = path.fixes[static_cast<size_t>(k) - 1];
+            // The last leg: only paths that reach the course known already.
+            if (!extend(layer, k, k + 1 == points ? at_least : 0.0, next, halt)) {
+                halted = true;
+                return {};
             }
             layer = std::move(next);
         }
@@ -71,6 +68,42 @@ public:
     }
 
 private:
+    // The paths of k legs ending at every fix. Each depends only on the paths
+    // of k-1 legs, so the fixes are shared among threads in chunks and the
+    // outcome is the same for any split. False when halted.
+    bool extend(const std::vector<Path>& layer, int k, double floor, std::vector<Path>& next,
+                const std::atomic<bool>* halt) const {
+        constexpr int32_t kChunk = 256;
+        std::atomic<int32_t> next_chunk{0};
+        std::atomic<bool> stopped{false};
+        const auto work = [&] {
+            for (int32_t first = next_chunk.fetch_add(kChunk); first < n_; first = next_chunk.fetch_add(kChunk)) {
+                if (stopped.load(std::memory_order_relaxed) ||
+                    (halt != nullptr && halt->load(std::memory_order_relaxed))) {
+                    stopped.store(true);
+                    return;
+                }
+                // The path to the fix before tells where the next one likely starts.
+                int32_t hint = 0;
+                for (int32_t j = first; j < std::min(n_, first + kChunk); ++j) {
+                    const Path& path = next[static_cast<size_t>(j)] = longest_to(layer, k, j, hint, floor);
+                    if (path.value >= 0) hint = path.fixes[static_cast<size_t>(k) - 1];
+                }
+            }
+        };
+        const int threads = n_ < 4 * kChunk ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        {
+            std::vector<std::jthread> helpers;
+            try {
+                for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                // Fewer threads: the chunks go to those that started.
+            }
+            work();
+        }
+        return !stopped.load();
+    }
+
     // The node summaries of paths of k-1 legs.
     void summarise(const std::vector<Path>& layer, int k) {
         summary_.assign(static_cast<size_t>(tree_.node_count()), NodeSummary{});
@@ -133,7 +166,7 @@ private:
     // The longest path of k legs ending at j: the best path of k-1 legs
     // ending at some i <= j, and the leg i -> j. Value -1 when there is none
     // of at least `floor` (> 0).
-    Path longest_to(const std::vector<Path>& layer, int k, int32_t j, int32_t hint, double floor) {
+    Path longest_to(const std::vector<Path>& layer, int k, int32_t j, int32_t hint, double floor) const {
         Path best;
         bool have = false;
         if (floor > 0) {
