@@ -1,10 +1,12 @@
 #include "analysis/contest/contest_score.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "analysis/contest/contest_rules.h"
 #include "core/geodesy/time_base.h"
@@ -76,6 +78,20 @@ std::string json_points(const std::vector<ContestPoint>& points, size_t from, si
     return out + "]";
 }
 
+// Loop types with looser closing rules first, then those without the FAI
+// condition: a type's search may then be spared by one that includes it.
+std::vector<size_t> search_order(const std::vector<contest::CourseType>& types) {
+    std::vector<size_t> order(types.size());
+    for (size_t t = 0; t < order.size(); ++t) order[t] = t;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const contest::CourseSpec& x = types[a].spec;
+        const contest::CourseSpec& y = types[b].spec;
+        return std::tuple(-x.closing.fraction, -x.closing.minimum_m, x.fai) <
+               std::tuple(-y.closing.fraction, -y.closing.minimum_m, y.fai);
+    });
+    return order;
+}
+
 }  // namespace
 
 ContestScores score_flight(std::span<const TrackPoint> fixes, ContestRules rules, const std::atomic<bool>* halt) {
@@ -87,11 +103,24 @@ ContestScores score_flight(std::span<const TrackPoint> fixes, ContestRules rules
     std::vector<contest::CourseHit> hits(types.size());
     std::vector<char> halted(types.size(), 0);
     const auto search = [&](bool free) {
-        for (size_t t = 0; t < types.size(); ++t) {
+        std::vector<size_t> done;
+        for (const size_t t : search_order(types)) {
             if ((types[t].spec.shape == contest::CourseShape::Free) != free) continue;
-            bool stopped = false;
-            hits[t] = track.search(types[t].spec, halt, stopped);
-            halted[t] = stopped ? 1 : 0;
+            // The best course of a looser type, when it also meets this type's
+            // rule, is this type's best too (and none there means none here):
+            // the search is spared.
+            const auto looser = std::find_if(done.begin(), done.end(), [&](size_t s) {
+                return halted[s] == 0 && contest::includes(types[s].spec, types[t].spec) &&
+                       (!hits[s].found || track.qualifies(types[t].spec, hits[s]));
+            });
+            if (looser != done.end()) {
+                hits[t] = hits[*looser];
+            } else {
+                bool stopped = false;
+                hits[t] = track.search(types[t].spec, halt, stopped);
+                halted[t] = stopped ? 1 : 0;
+            }
+            done.push_back(t);
         }
     };
     {

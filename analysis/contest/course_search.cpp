@@ -21,7 +21,7 @@ constexpr size_t kSampleStep = 8;
 // Free courses along long straight glides have a great many nearly equal
 // tuples: past this many (per fix of the track, with a floor for short
 // tracks) the search hands over to the search by layers.
-constexpr uint32_t kFreeStepsPerFix = 6;
+constexpr uint32_t kFreeStepsPerFix = 3;
 constexpr uint32_t kFreeStepFloor = 20000;
 // Closing distances compared against a difference of lengths: a margin for
 // the rounding of that difference; the exact comparison follows.
@@ -366,7 +366,7 @@ CourseHit ContestTrack::search(const CourseSpec& spec, const std::atomic<bool>* 
     if (spec.shape == CourseShape::Free && spec.points >= 3) {
         bool gave_up = false;
         // The search by layers costs about as much as some ten tuples per fix:
-        // the tuples get a share of that before they hand over.
+        // the tuples get about a third of that before they hand over.
         const uint32_t limit = std::max<uint32_t>(kFreeStepFloor, kFreeStepsPerFix * static_cast<uint32_t>(positions_.size()));
         const CourseHit hit = search_tuples(spec, halt, halted, limit, gave_up);
         if (!gave_up || halted) return hit;
@@ -374,6 +374,23 @@ CourseHit ContestTrack::search(const CourseSpec& spec, const std::atomic<bool>* 
     }
     bool gave_up = false;
     return search_tuples(spec, halt, halted, std::numeric_limits<uint32_t>::max(), gave_up);
+}
+
+bool includes(const CourseSpec& looser, const CourseSpec& stricter) {
+    return looser.shape != CourseShape::Free && looser.shape == stricter.shape && (!looser.fai || stricter.fai) &&
+           looser.closing.fraction >= stricter.closing.fraction &&
+           looser.closing.minimum_m >= stricter.closing.minimum_m && looser.closing.deduct == stricter.closing.deduct &&
+           looser.closing.free_m == stricter.closing.free_m;
+}
+
+bool ContestTrack::qualifies(const CourseSpec& spec, const CourseHit& hit) const {
+    if (!hit.found || hit.closing > spec.closing.allowed(hit.length)) return false;
+    if (spec.shape != CourseShape::Triangle || !spec.fai) return true;
+    // Measured as the search measures a triangle.
+    const double ab = tree_->distance(hit.fixes[0], hit.fixes[1]);
+    const double bc = tree_->distance(hit.fixes[1], hit.fixes[2]);
+    const double ca = tree_->distance(hit.fixes[0], hit.fixes[2]);
+    return std::min({ab, bc, ca}) >= kFaiLeg * hit.length;
 }
 
 CourseHit ContestTrack::free_by_layers(int points, double at_least, const std::atomic<bool>* halt, bool& halted) {

@@ -54,6 +54,10 @@ struct CourseHit {
     int32_t closing_to = 0;
 };
 
+// Every course of `stricter` is a course of `looser` of the same value: the
+// same loop shape, closed by the same or a looser rule with the same deduction.
+bool includes(const CourseSpec& looser, const CourseSpec& stricter);
+
 class FixTree;
 class ClosingFinder;
 
@@ -71,6 +75,9 @@ public:
     // two threads at once; loop courses share the closing distances, so they
     // take turns.
     CourseHit search(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted);
+    // Whether the best course found under a spec that includes `spec` is a
+    // course of `spec`: then it is the best of `spec` as well.
+    bool qualifies(const CourseSpec& spec, const CourseHit& hit) const;
 
 private:
     CourseHit search_tuples(const CourseSpec& spec, const std::atomic<bool>* halt, bool& halted, uint32_t step_limit,
