@@ -2,6 +2,7 @@
 // course of every type, to the last bit of its value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -214,6 +215,47 @@ TEST(ContestExactness, ScoresWithDuplicateAndOffGlobeFixesMatchTheReference) {
                         "seed " + std::to_string(seed));
         }
     }
+}
+
+// A loop type is spared its search when a looser type's best course also
+// meets its rule: both ways must give the reference's course.
+TEST(ContestExactness, StricterLoopTypesMatchTheReferenceWithOrWithoutALooserBest) {
+    const auto spec = [](bool fai, double fraction) {
+        CourseSpec s;
+        s.shape = contest::CourseShape::Triangle;
+        s.fai = fai;
+        s.closing = {fraction, 0.0, 0.0, true};
+        return s;
+    };
+    EXPECT_TRUE(contest::includes(spec(false, 0.20), spec(true, 0.05)));
+    EXPECT_TRUE(contest::includes(spec(true, 0.20), spec(true, 0.20)));
+    EXPECT_FALSE(contest::includes(spec(true, 0.20), spec(false, 0.05)));
+    EXPECT_FALSE(contest::includes(spec(false, 0.05), spec(false, 0.20)));
+    CourseSpec free_course;
+    EXPECT_FALSE(contest::includes(free_course, free_course));
+
+    bool shared = false;
+    bool own = false;
+    for (uint32_t seed = 51; seed < 63; ++seed) {
+        const std::vector<TrackPoint> fixes =
+            testing::random_flight({seed, static_cast<int>(kLoopFixes), 10, seed % 2 == 0 ? 0.2 : 2.5, false});
+        for (const ContestRules rules : {ContestRules::XContest, ContestRules::XcLeague}) {
+            const ContestScores got = score_flight(fixes, rules);
+            expect_same(got, testing::reference_scores(fixes, rules, true), "seed " + std::to_string(seed));
+            if (rules == ContestRules::XContest && got.courses[2].found) {
+                // The FAI triangle and the closed one: the same course or not.
+                const ContestCourse& fai = got.courses[2];
+                const ContestCourse& closed = got.courses[4];
+                const bool same = closed.found && closed.distance == fai.distance &&
+                                  closed.points.size() == fai.points.size() &&
+                                  std::equal(fai.points.begin(), fai.points.end(), closed.points.begin(),
+                                             [](const ContestPoint& a, const ContestPoint& b) { return a.index == b.index; });
+                (same ? shared : own) = true;
+            }
+        }
+    }
+    EXPECT_TRUE(shared);
+    EXPECT_TRUE(own);
 }
 
 TEST(ContestExactness, ThinnedRealFlightsMatchTheReference) {
