@@ -68,8 +68,9 @@ int last_match(const int32_t* a, const int32_t* b, int lo, int hi, int32_t sum, 
     return lo;
 }
 
-// Second turn points are scanned in blocks; a block is skipped when the
-// greatest distances from k and to l within it cannot reach the best so far.
+// Turn points are taken in blocks of samples: a pair of blocks of first and
+// third turn points, and within it a block of second turn points, is skipped
+// when the greatest distances between the blocks cannot reach the best so far.
 constexpr int kBlock = 32;
 // A target no sum of two legs reaches (legs stay below kMaxSampleDistance).
 constexpr int32_t kUnreachable = INT32_MAX;
