@@ -74,8 +74,13 @@ double box_min_chord(const Box3& a, const Box3& b) {
 }
 
 double fix_distance(const GeoPosition& earlier, const GeoPosition& later) {
+    return fix_distance(earlier, later, reduced_latitude(earlier.latitude), reduced_latitude(later.latitude));
+}
+
+double fix_distance(const GeoPosition& earlier, const GeoPosition& later, const ReducedLatitude& earlier_u,
+                    const ReducedLatitude& later_u) {
     double d = 0.0;
-    if (geo_distance(earlier, later, d) != 0) {
+    if (geo_distance(earlier, later, earlier_u, later_u, d) != 0) {
         // Nearly antipodal: no flight gets there; half a meridian keeps the search going.
         d = 2.0e7;
     }
@@ -93,7 +98,11 @@ Box3 box_of(std::span<const Point3> points) {
 
 FixTree::FixTree(std::span<const GeoPosition> positions) : positions_(positions) {
     points_.reserve(positions.size());
-    for (const GeoPosition& p : positions) points_.push_back(earth_centred(p));
+    reduced_.reserve(positions.size());
+    for (const GeoPosition& p : positions) {
+        points_.push_back(earth_centred(p));
+        reduced_.push_back(reduced_latitude(p.latitude));
+    }
     if (!positions.empty()) {
         nodes_.reserve(2 * positions.size());
         build(0, static_cast<int32_t>(positions.size()) - 1);

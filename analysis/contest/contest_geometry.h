@@ -3,10 +3,12 @@
 // chord distances that bound the ellipsoidal distance from both sides.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "core/geodesy/distance.h"
 #include "core/geodesy/units.h"
 
 namespace zk::contest {
@@ -37,6 +39,9 @@ double box_min_chord(const Box3& a, const Box3& b);
 // The ellipsoidal distance [m] between two fixes, by Vincenty's formula;
 // always called with the earlier fix first so equal pairs give equal bits.
 double fix_distance(const GeoPosition& earlier, const GeoPosition& later);
+// The same with the ends' reduced latitudes worked out already.
+double fix_distance(const GeoPosition& earlier, const GeoPosition& later, const ReducedLatitude& earlier_u,
+                    const ReducedLatitude& later_u);
 
 // A binary tree over consecutive fixes: node 0 holds them all, every inner
 // node splits its range in halves, a leaf holds one fix.
@@ -59,13 +64,16 @@ public:
     int32_t size() const { return static_cast<int32_t>(positions_.size()); }
     int32_t node_count() const { return static_cast<int32_t>(nodes_.size()); }
     double distance(int32_t i, int32_t j) const {
-        return i <= j ? fix_distance(position(i), position(j)) : fix_distance(position(j), position(i));
+        const auto a = static_cast<size_t>(std::min(i, j));
+        const auto b = static_cast<size_t>(std::max(i, j));
+        return fix_distance(positions_[a], positions_[b], reduced_[a], reduced_[b]);
     }
 
 private:
     int32_t build(int32_t lo, int32_t hi);
     std::span<const GeoPosition> positions_;
     std::vector<Point3> points_;
+    std::vector<ReducedLatitude> reduced_;
     std::vector<TreeNode> nodes_;
 };
 

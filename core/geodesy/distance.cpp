@@ -6,16 +6,28 @@
 
 namespace zk {
 
+ReducedLatitude reduced_latitude(double latitude) {
+    const double u = std::atan(wgs84::kOneMinusFlattening * std::tan(latitude));
+    return {std::sin(u), std::cos(u)};
+}
+
 int geo_distance(const GeoPosition& from, const GeoPosition& to, double& out) {
+    if (std::fabs(from.latitude - to.latitude) < 1.5e-9 && std::fabs(from.longitude - to.longitude) < 1e-9) {
+        out = 0.0;
+        return 0;
+    }
+    return geo_distance(from, to, reduced_latitude(from.latitude), reduced_latitude(to.latitude), out);
+}
+
+int geo_distance(const GeoPosition& from, const GeoPosition& to, const ReducedLatitude& from_u,
+                 const ReducedLatitude& to_u, double& out) {
     using namespace wgs84;
     if (std::fabs(from.latitude - to.latitude) < 1.5e-9 && std::fabs(from.longitude - to.longitude) < 1e-9) {
         out = 0.0;
         return 0;
     }
-    const double u1 = std::atan(kOneMinusFlattening * std::tan(from.latitude));
-    const double u2 = std::atan(kOneMinusFlattening * std::tan(to.latitude));
-    const double sin_u1 = std::sin(u1), cos_u1 = std::cos(u1);
-    const double sin_u2 = std::sin(u2), cos_u2 = std::cos(u2);
+    const double sin_u1 = from_u.sin_u, cos_u1 = from_u.cos_u;
+    const double sin_u2 = to_u.sin_u, cos_u2 = to_u.cos_u;
 
     double l = to.longitude - from.longitude;
     if (std::fabs(l) < 1e-10) {
