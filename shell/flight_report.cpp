@@ -63,11 +63,11 @@ int print_flight_report(const char* igc_file, ContestRules rules) {
 
     FlightStats stats;
     stats.positions = std::move(parsed.points);
-    compute_flight_stats(stats);
-    // The contest scores need nothing of the optimisation: they are worked out
-    // beside it, on positions that neither changes.
+    // The contest scores need nothing of the statistics or the optimisation:
+    // they are worked out beside both, on positions that neither changes.
     ContestScores scores;
     std::jthread scorer([&scores, &stats, rules] { scores = score_flight(stats.positions, rules); });
+    compute_flight_stats(stats);
     OptimiseOptions options;
     options.loop_courses = true;
     if (optimise_distances(stats.positions, stats.optimisation, options) != 0) {

@@ -53,9 +53,10 @@ void compute_flight_stats(FlightStats& stats) {
     const int64_t first = p.front().time;
     // The 10 s and 60 s walks from every position cross each step up to 70
     // times: measure each step once.
-    const std::vector<double> back_steps = back_step_metres(points);
+    const std::vector<ReducedLatitude> reduced = reduced_latitudes(points);
+    const std::vector<double> back_steps = back_step_metres(points, reduced);
     for (size_t i = 1; i < p.size(); ++i) {
-        stats.total_distance += step_metres(p[i - 1], p[i]);
+        stats.total_distance += step_metres(p[i - 1], p[i], reduced[i - 1], reduced[i]);
         const int64_t since_first = int64_t{p[i].time} - first;
         const int index = static_cast<int>(i);
         if (since_first > 10) {

@@ -14,7 +14,30 @@ double step_metres(const TrackPoint& a, const TrackPoint& b) {
     return metres;
 }
 
-std::vector<double> back_step_metres(std::span<const TrackPoint> points) {
+double step_metres(const TrackPoint& a, const TrackPoint& b, const ReducedLatitude& a_u, const ReducedLatitude& b_u) {
+    double metres = 0.0;
+    if (geo_distance(semicircles_to_radians(a.latitude, a.longitude), semicircles_to_radians(b.latitude, b.longitude),
+                     a_u, b_u, metres) != 0) {
+        return 0.0;
+    }
+    return metres;
+}
+
+std::vector<ReducedLatitude> reduced_latitudes(std::span<const TrackPoint> points) {
+    std::vector<ReducedLatitude> reduced;
+    reduced.reserve(points.size());
+    for (const TrackPoint& p : points) {
+        reduced.push_back(reduced_latitude(semicircles_to_radians(p.latitude, p.longitude).latitude));
+    }
+    return reduced;
+}
+
+std::vector<double> back_step_metres(std::span<const TrackPoint> points, std::span<const ReducedLatitude> reduced) {
+    std::vector<ReducedLatitude> own;
+    if (reduced.size() != points.size()) {
+        own = reduced_latitudes(points);
+        reduced = own;
+    }
     std::vector<double> steps(points.size(), 0.0);
     // The walk skips earlier fixes with the same time, so it always steps from
     // i to the last fix before i with another time.
@@ -26,7 +49,7 @@ std::vector<double> back_step_metres(std::span<const TrackPoint> points) {
             any_before = true;
         }
         if (any_before) {
-            steps[i] = step_metres(points[i], points[before_group]);
+            steps[i] = step_metres(points[i], points[before_group], reduced[i], reduced[before_group]);
         }
     }
     return steps;

@@ -3,13 +3,19 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
+#include "core/geodesy/distance.h"
 #include "core/model/track_point.h"
 
 namespace zk {
 
 // Distance [m] between two positions on the ellipsoid; 0 when it cannot be computed.
 double step_metres(const TrackPoint& a, const TrackPoint& b);
+// The same with both positions' reduced latitudes (from reduced_latitudes)
+// given: the same result, for walks that measure every step.
+double step_metres(const TrackPoint& a, const TrackPoint& b, const ReducedLatitude& a_u, const ReducedLatitude& b_u);
+std::vector<ReducedLatitude> reduced_latitudes(std::span<const TrackPoint> points);
 
 // Mean horizontal speed [km/h] and mean climb rate [m/s] over the 60 seconds
 // that end at points[index].

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "core/geodesy/distance.h"
 #include "core/model/track_point.h"
 
 namespace zk {
@@ -26,6 +27,8 @@ WindowWalk walk_back(std::span<const TrackPoint> points, int index, double windo
 
 // Entry i is the distance from points[i] back to the last earlier position with
 // another time (0 when there is none), exactly as the walk measures that step.
-std::vector<double> back_step_metres(std::span<const TrackPoint> points);
+// `reduced`, when given, holds reduced_latitudes(points).
+std::vector<double> back_step_metres(std::span<const TrackPoint> points,
+                                     std::span<const ReducedLatitude> reduced = {});
 
 }  // namespace zk
