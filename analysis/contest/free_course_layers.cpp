@@ -40,7 +40,12 @@ struct NodeSummary {
 
 class Layers {
 public:
-    Layers(const FixTree& tree) : tree_(tree), n_(tree.size()) {}
+    Layers(const FixTree& tree) : tree_(tree), n_(tree.size()), drift_(static_cast<size_t>(n_), 0.0) {
+        for (int32_t j = 1; j < n_; ++j) {
+            const Point3 step = minus(tree_.point(j), tree_.point(j - 1));
+            drift_[static_cast<size_t>(j)] = drift_[static_cast<size_t>(j) - 1] + geodesic_upper_bound(norm(step));
+        }
+    }
 
     CourseHit run(int points, double at_least, const std::atomic<bool>* halt, bool& halted) {
         std::vector<Path> layer(static_cast<size_t>(n_));
@@ -77,6 +82,8 @@ private:
         std::atomic<int32_t> next_chunk{0};
         std::atomic<bool> stopped{false};
         const auto work = [&] {
+            // Each thread takes its chunks in order, so its fixes only move on.
+            KnownBounds known(static_cast<size_t>(tree_.node_count()));
             for (int32_t first = next_chunk.fetch_add(kChunk); first < n_; first = next_chunk.fetch_add(kChunk)) {
                 if (stopped.load(std::memory_order_relaxed) ||
                     (halt != nullptr && halt->load(std::memory_order_relaxed))) {
@@ -86,7 +93,7 @@ private:
                 // The path to the fix before tells where the next one likely starts.
                 int32_t hint = 0;
                 for (int32_t j = first; j < std::min(n_, first + kChunk); ++j) {
-                    const Path& path = next[static_cast<size_t>(j)] = longest_to(layer, k, j, hint, floor);
+                    const Path& path = next[static_cast<size_t>(j)] = longest_to(layer, k, j, hint, floor, known);
                     if (path.value >= 0) hint = path.fixes[static_cast<size_t>(k) - 1];
                 }
             }
@@ -166,7 +173,31 @@ private:
     // The longest path of k legs ending at j: the best path of k-1 legs
     // ending at some i <= j, and the leg i -> j. Value -1 when there is none
     // of at least `floor` (> 0).
-    Path longest_to(const std::vector<Path>& layer, int k, int32_t j, int32_t hint, double floor) const {
+    // Bounds a thread worked out for earlier fixes. A bound for fix j0 holds
+    // for a later fix j once raised by the track's length from j0 to j (every
+    // path into the node is at most that much longer): most nodes are then
+    // told apart without working their bound out again.
+    struct KnownBounds {
+        explicit KnownBounds(size_t nodes)
+            : bound(nodes, std::numeric_limits<double>::infinity()), drift(nodes, 0.0) {}
+        std::vector<double> bound;
+        std::vector<double> drift;  // drift_ of the fix it was worked out for
+    };
+
+    // bound() for fix j, or the raised known bound when that is below `floor` already.
+    double cached_bound(const std::vector<Path>& layer, int32_t id, int32_t j, double floor, KnownBounds& known) const {
+        const auto at = static_cast<size_t>(id);
+        const double drift = drift_[static_cast<size_t>(j)];
+        const double raised = known.bound[at] + (drift - known.drift[at]);
+        if (raised < floor) return raised;
+        const double fresh = bound(layer, id, j, floor);
+        known.bound[at] = fresh;
+        known.drift[at] = drift;
+        return fresh;
+    }
+
+    Path longest_to(const std::vector<Path>& layer, int k, int32_t j, int32_t hint, double floor,
+                    KnownBounds& known) const {
         Path best;
         bool have = false;
         if (floor > 0) {
@@ -189,7 +220,7 @@ private:
         double bounds[128];
         int depth = 0;
         stack[depth] = 0;
-        bounds[depth++] = bound(layer, 0, j, best.value);
+        bounds[depth++] = cached_bound(layer, 0, j, best.value, known);
         while (depth > 0) {
             --depth;
             const int32_t id = stack[depth];
@@ -202,7 +233,7 @@ private:
             const std::array<int32_t, 2> children{node.left, node.right};
             std::array<double, 2> b{-1.0, -1.0};
             for (size_t c = 0; c < 2; ++c) {
-                if (tree_.node(children[c]).lo <= j) b[c] = bound(layer, children[c], j, best.value);
+                if (tree_.node(children[c]).lo <= j) b[c] = cached_bound(layer, children[c], j, best.value, known);
             }
             // The more promising child goes on top.
             const size_t first = b[0] >= b[1] ? 1 : 0;
@@ -224,6 +255,8 @@ private:
 
     const FixTree& tree_;
     int32_t n_;
+    // drift_[j]: a bound on the track's length from its first fix to fix j.
+    std::vector<double> drift_;
     std::vector<NodeSummary> summary_;
 };
 
