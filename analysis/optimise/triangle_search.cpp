@@ -262,27 +262,24 @@ void search_pair(Shared& shared, const BlockPair& blocks, int k, int l, Triangle
     if (sum <= floor) {
         return;
     }
-    if (flat_open) {
-        const int32_t value = sum + closing - g;
-        if (value >= shared.best_flat.load(std::memory_order_relaxed)) {
-            const int m = last_match(row_k, row_l, k + 1, l, sum, false, closing);
-            if (later_or_greater(value, k, l, m, flat)) {
-                flat = {true, value, k, m, l};
-                raise_to(shared.best_flat, value);
-                report(shared, flat, false);
-            }
+    const auto offer = [&](int32_t legs, bool is_fai, TriangleHit& hit) {
+        std::atomic<int32_t>& best = is_fai ? shared.best_fai : shared.best_flat;
+        const int32_t value = legs + closing - g;
+        if (value < best.load(std::memory_order_relaxed)) {
+            return;
         }
+        const int m = last_match(row_k, row_l, k + 1, l, legs, is_fai, closing);
+        if (later_or_greater(value, k, l, m, hit)) {
+            hit = {true, value, k, m, l};
+            raise_to(best, value);
+            report(shared, hit, is_fai);
+        }
+    };
+    if (flat_open) {
+        offer(sum, false, flat);
     }
     if (fai_sum >= 0 && fai_sum > floor) {
-        const int32_t value = fai_sum + closing - g;
-        if (value >= shared.best_fai.load(std::memory_order_relaxed)) {
-            const int m = last_match(row_k, row_l, k + 1, l, fai_sum, true, closing);
-            if (later_or_greater(value, k, l, m, fai)) {
-                fai = {true, value, k, m, l};
-                raise_to(shared.best_fai, value);
-                report(shared, fai, true);
-            }
-        }
+        offer(fai_sum, true, fai);
     }
 }
 
