@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "core/geodesy/time_base.h"
 #include "core/geodesy/units.h"
@@ -74,15 +76,23 @@ int kml_file_text(App& app, std::span<const TrackPoint> points, const KmlFileFac
 
 int write_kml_file(App& app, std::string_view base_name, bool overwrite, std::span<const TrackPoint> points,
                    const KmlFileFacts& facts, const FileOps& ops) {
-    std::string text;
-    if (kml_file_text(app, points, facts, text) != 0) {
-        return -1;
-    }
     if (base_name.size() > kMaxKmlPath) {
         error_box(app, "File name too long", kCaption);
         return -1;
     }
     const std::string path = std::string(base_name) + ".kml";
+    // A file that is there already is refused before the analysis, which is
+    // most of the work; the exclusive create below still has the last word.
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(path, error).type();
+    if (!overwrite && type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none) {
+        error_box(app, "File already exists", kCaption);
+        return -1;
+    }
+    std::string text;
+    if (kml_file_text(app, points, facts, text) != 0) {
+        return -1;
+    }
     const FileResult result =
         write_file_atomically(path, text, overwrite ? ReplaceMode::Replace : ReplaceMode::CreateNew, ops);
     if (result.ok()) {
