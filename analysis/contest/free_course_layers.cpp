@@ -170,12 +170,9 @@ private:
         return along < floor ? along : std::min(plain(), along);
     }
 
-    // The longest path of k legs ending at j: the best path of k-1 legs
-    // ending at some i <= j, and the leg i -> j. Value -1 when there is none
-    // of at least `floor` (> 0).
     // Bounds a thread worked out for earlier fixes. A bound for fix j0 holds
     // for a later fix j once raised by the track's length from j0 to j (every
-    // path into the node is at most that much longer): most nodes are then
+    // path into the node is at most that much longer): many nodes are then
     // told apart without working their bound out again.
     struct KnownBounds {
         explicit KnownBounds(size_t nodes)
@@ -196,6 +193,9 @@ private:
         return fresh;
     }
 
+    // The longest path of k legs ending at j: the best path of k-1 legs
+    // ending at some i <= j, and the leg i -> j. Value -1 when there is none
+    // of at least `floor` (> 0).
     Path longest_to(const std::vector<Path>& layer, int k, int32_t j, int32_t hint, double floor,
                     KnownBounds& known) const {
         Path best;
