@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 #include "analysis/optimise/course_search.h"
 #include "analysis/optimise/distance_workspace.h"
@@ -130,18 +132,37 @@ int optimise_distances(std::span<const TrackPoint> points, DistanceResults& resu
     DistanceWorkspace ws;
     say("Computing distance matrix");
     const bool loops = options.loop_courses && options.gap_m != 0;
-    if (ws.build(points) != 0 || (loops && ws.build_gap_tables() != 0)) {
+    if (ws.build(points) != 0) {
         return -1;
     }
     DistanceResults found;
-    say("Computing greatest distance (2 points)");
-    found.two_points = free_course(points, ws, best_two_points(ws), 2);
-    say("Computing greatest distance (3 points)");
-    found.three_points = free_course(points, ws, best_three_points(ws), 3);
-    say("Computing greatest distance (4 points)");
-    found.four_points = free_course(points, ws, best_four_points(ws), 4);
-    say("Computing greatest distance (5 points)");
-    found.five_points = free_course(points, ws, best_five_points(ws), 5);
+    {
+        // The gap tables serve the loop courses only: they are filled beside
+        // the free courses, which need just the matrix.
+        int gap_tables = 0;
+        std::jthread gaps;
+        if (loops) {
+            try {
+                gaps = std::jthread([&ws, &gap_tables] { gap_tables = ws.build_gap_tables(); });
+            } catch (const std::system_error&) {
+                gap_tables = ws.build_gap_tables();
+            }
+        }
+        say("Computing greatest distance (2 points)");
+        found.two_points = free_course(points, ws, best_two_points(ws), 2);
+        say("Computing greatest distance (3 points)");
+        found.three_points = free_course(points, ws, best_three_points(ws), 3);
+        say("Computing greatest distance (4 points)");
+        found.four_points = free_course(points, ws, best_four_points(ws), 4);
+        say("Computing greatest distance (5 points)");
+        found.five_points = free_course(points, ws, best_five_points(ws), 5);
+        if (gaps.joinable()) {
+            gaps.join();
+        }
+        if (gap_tables != 0) {
+            return -1;
+        }
+    }
     if (loops) {
         say("Computing out-and-return distance");
         found.out_and_return = out_and_return(points, ws, best_out_and_return(ws, options.gap_m), options.gap_m);
