@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -38,6 +39,9 @@ struct NodeSummary {
     Point3 slope;
 };
 
+// Fixes handed to a thread at a time when a layer is shared among threads.
+constexpr int32_t kChunk = 256;
+
 class Layers {
 public:
     Layers(const FixTree& tree) : tree_(tree), n_(tree.size()), drift_(static_cast<size_t>(n_), 0.0) {
@@ -48,6 +52,10 @@ public:
     }
 
     CourseHit run(int points, double at_least, const std::atomic<bool>* halt, bool& halted) {
+        // One table of known bounds per thread, kept from layer to layer.
+        const int threads =
+            n_ < 4 * kChunk ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        known_.assign(static_cast<size_t>(threads), KnownBounds(static_cast<size_t>(tree_.node_count())));
         std::vector<Path> layer(static_cast<size_t>(n_));
         for (int32_t j = 0; j < n_; ++j) layer[static_cast<size_t>(j)].fixes[0] = j;
         for (int k = 1; k < points; ++k) {
@@ -77,13 +85,12 @@ private:
     // of k-1 legs, so the fixes are shared among threads in chunks and the
     // outcome is the same for any split. False when halted.
     bool extend(const std::vector<Path>& layer, int k, double floor, std::vector<Path>& next,
-                const std::atomic<bool>* halt) const {
-        constexpr int32_t kChunk = 256;
+                const std::atomic<bool>* halt) {
         std::atomic<int32_t> next_chunk{0};
         std::atomic<bool> stopped{false};
-        const auto work = [&] {
+        const auto work = [&](KnownBounds& known) {
             // Each thread takes its chunks in order, so its fixes only move on.
-            KnownBounds known(static_cast<size_t>(tree_.node_count()));
+            std::fill(known.bound.begin(), known.bound.end(), std::numeric_limits<double>::infinity());
             for (int32_t first = next_chunk.fetch_add(kChunk); first < n_; first = next_chunk.fetch_add(kChunk)) {
                 if (stopped.load(std::memory_order_relaxed) ||
                     (halt != nullptr && halt->load(std::memory_order_relaxed))) {
@@ -98,15 +105,14 @@ private:
                 }
             }
         };
-        const int threads = n_ < 4 * kChunk ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
         {
             std::vector<std::jthread> helpers;
             try {
-                for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+                for (size_t t = 1; t < known_.size(); ++t) helpers.emplace_back(work, std::ref(known_[t]));
             } catch (const std::system_error&) {
                 // Fewer threads: the chunks go to those that started.
             }
-            work();
+            work(known_[0]);
         }
         return !stopped.load();
     }
@@ -258,6 +264,7 @@ private:
     // drift_[j]: a bound on the track's length from its first fix to fix j.
     std::vector<double> drift_;
     std::vector<NodeSummary> summary_;
+    std::vector<KnownBounds> known_;
 };
 
 }  // namespace
