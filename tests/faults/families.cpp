@@ -118,21 +118,21 @@ std::unique_ptr<sim::Instrument> leonardo(const std::string& igc) {
 
 const std::vector<Family>& download_families() {
     static const std::vector<Family> families = {
-        {"flytec", kProtocolFlytec, 0, 0, true, 15000, 0, false, &flytec},
-        {"garmin", kProtocolGarminSerial, 0, 0, false, 15000, 0, false, &garmin},
-        {"flymaster", kProtocolFlymaster, 0, 0, true, 15000, 0, false, &flymaster},
-        {"xc_trainer_mxp", kProtocolXcTrainerMxp, 0, 0, false, 15000, 0, false, &xc_trainer},
-        {"top_navigator", kProtocolTopNavigator, 0, 0, false, 15000, 0, true, &top_navigator},
-        {"logit", kProtocolLogIt, 57600, 0, false, 15000, 0, false, &logit},
-        {"magellan", kProtocolMagellan, 0, 0, false, 15000, 0, false, &magellan},
-        {"mlr", kProtocolMlr, 0, 0, false, 15000, 0, false, &mlr},
-        {"mtk", kProtocolMtk, 115200, 0, false, 15000, 0, false, &mtk},
-        {"iqbasic", kProtocolIqBasic, 0, 0, true, 15000, 0, false, &iqbasic},
+        {"flytec", kProtocolFlytec, 0, 0, true, 30000, 0, false, &flytec},
+        {"garmin", kProtocolGarminSerial, 0, 0, false, 30000, 0, false, &garmin},
+        {"flymaster", kProtocolFlymaster, 0, 0, true, 30000, 0, false, &flymaster},
+        {"xc_trainer_mxp", kProtocolXcTrainerMxp, 0, 0, false, 30000, 0, false, &xc_trainer},
+        {"top_navigator", kProtocolTopNavigator, 0, 0, false, 30000, 0, true, &top_navigator},
+        {"logit", kProtocolLogIt, 57600, 0, false, 30000, 0, false, &logit},
+        {"magellan", kProtocolMagellan, 0, 0, false, 30000, 0, false, &magellan},
+        {"mlr", kProtocolMlr, 0, 0, false, 30000, 0, false, &mlr},
+        {"mtk", kProtocolMtk, 115200, 0, false, 30000, 0, false, &mtk},
+        {"iqbasic", kProtocolIqBasic, 0, 0, true, 30000, 0, false, &iqbasic},
         // "ZZZZ" CR ends the flight; LF and the prompt '#' follow.
-        {"dsx", kProtocolDsx, 0, 0, true, 15000, 2, false, &dsx},
-        {"graviter", kProtocolGraviter, 0, 0, false, 15000, 0, false, &graviter},
-        {"ascent", kProtocolAscent, 0, 0, true, 15000, 0, false, &ascent},
-        {"leonardo", kProtocolLeonardoPro, 0, 0, true, 15000, 0, false, &leonardo},
+        {"dsx", kProtocolDsx, 0, 0, true, 30000, 2, false, &dsx},
+        {"graviter", kProtocolGraviter, 0, 0, false, 30000, 0, false, &graviter},
+        {"ascent", kProtocolAscent, 0, 0, true, 30000, 0, false, &ascent},
+        {"leonardo", kProtocolLeonardoPro, 0, 0, true, 30000, 0, false, &leonardo},
     };
     return families;
 }

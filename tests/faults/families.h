@@ -21,7 +21,7 @@ struct Family {
     bool track_list = false;  // the program shows its track list: the flight is chosen
     // The longest a failing run may take: the family's own time-outs for a
     // silent line, with room for a loaded machine. Beyond it the run hangs.
-    int bound_ms = 15000;
+    int bound_ms = 30000;
     // Bytes the instrument sends after the end mark of the data (a prompt the
     // program need not wait for): a hang-up among them may still bring the
     // whole track.

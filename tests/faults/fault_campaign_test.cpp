@@ -93,7 +93,7 @@ using Arm = std::function<void(sim::Emulator&)>;
 // Downloads with each arming, several at once: the families spend most of a
 // run waiting out their silences, so runs side by side cost little more than
 // one. The outcomes in the order of the armings.
-constexpr unsigned kRunsAtOnce = 12;
+constexpr unsigned kRunsAtOnce = 8;
 
 std::vector<Outcome> downloads(const Family& family, const std::vector<Arm>& arms) {
     std::vector<Outcome> outcomes(arms.size());
