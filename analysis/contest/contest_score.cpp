@@ -102,9 +102,10 @@ ContestScores score_flight(std::span<const TrackPoint> fixes, ContestRules rules
     const std::vector<contest::CourseType> types = contest::course_types(rules);
     std::vector<contest::CourseHit> hits(types.size());
     std::vector<char> halted(types.size(), 0);
+    const std::vector<size_t> order = search_order(types);
     const auto search = [&](bool free) {
         std::vector<size_t> done;
-        for (const size_t t : search_order(types)) {
+        for (const size_t t : order) {
             if ((types[t].spec.shape == contest::CourseShape::Free) != free) continue;
             // The best course of a looser type, when it also meets this type's
             // rule, is this type's best too (and none there means none here):

@@ -30,6 +30,19 @@ constexpr double kCutoffMargin = 1e-6;
 // stay in a bound, rather than search for the closest pair [m].
 constexpr double kLooseDeduction = 50.0;
 
+// The legs of a triangle of fixes, measured the one way every check uses.
+struct TriangleLegs {
+    double ab = 0;
+    double bc = 0;
+    double ca = 0;
+    double perimeter() const { return ab + bc + ca; }
+    bool fai() const { return std::min({ab, bc, ca}) >= kFaiLeg * perimeter(); }
+};
+
+TriangleLegs triangle_legs(const FixTree& tree, const std::array<int32_t, 5>& f) {
+    return {tree.distance(f[0], f[1]), tree.distance(f[1], f[2]), tree.distance(f[0], f[2])};
+}
+
 struct Item {
     double bound = 0;
     std::array<int32_t, 5> nodes{};
@@ -226,11 +239,9 @@ private:
         }
         case CourseShape::Triangle: break;
         }
-        const double ab = tree_.distance(f[0], f[1]);
-        const double bc = tree_.distance(f[1], f[2]);
-        const double ca = tree_.distance(f[0], f[2]);
-        hit.length = ab + bc + ca;
-        if (spec_.fai && std::min({ab, bc, ca}) < kFaiLeg * hit.length) return false;
+        const TriangleLegs legs = triangle_legs(tree_, f);
+        hit.length = legs.perimeter();
+        if (spec_.fai && !legs.fai()) return false;
         if (hit.length < at_least) return false;
         double cutoff = spec_.closing.allowed(hit.length);
         if (spec_.closing.deduct) {
@@ -386,11 +397,7 @@ bool includes(const CourseSpec& looser, const CourseSpec& stricter) {
 bool ContestTrack::qualifies(const CourseSpec& spec, const CourseHit& hit) const {
     if (!hit.found || hit.closing > spec.closing.allowed(hit.length)) return false;
     if (spec.shape != CourseShape::Triangle || !spec.fai) return true;
-    // Measured as the search measures a triangle.
-    const double ab = tree_->distance(hit.fixes[0], hit.fixes[1]);
-    const double bc = tree_->distance(hit.fixes[1], hit.fixes[2]);
-    const double ca = tree_->distance(hit.fixes[0], hit.fixes[2]);
-    return std::min({ab, bc, ca}) >= kFaiLeg * hit.length;
+    return triangle_legs(*tree_, hit.fixes).fai();
 }
 
 CourseHit ContestTrack::free_by_layers(int points, double at_least, const std::atomic<bool>* halt, bool& halted) {
