@@ -6,23 +6,33 @@
 
 namespace zk {
 
+namespace {
+
+// Closer than Vincenty's formula can tell apart: the distance is 0.
+bool same_position(const GeoPosition& a, const GeoPosition& b) {
+    return std::fabs(a.latitude - b.latitude) < 1.5e-9 && std::fabs(a.longitude - b.longitude) < 1e-9;
+}
+
+}  // namespace
+
 ReducedLatitude reduced_latitude(double latitude) {
     const double u = std::atan(wgs84::kOneMinusFlattening * std::tan(latitude));
     return {std::sin(u), std::cos(u)};
 }
 
 int geo_distance(const GeoPosition& from, const GeoPosition& to, double& out) {
-    if (std::fabs(from.latitude - to.latitude) < 1.5e-9 && std::fabs(from.longitude - to.longitude) < 1e-9) {
+    if (same_position(from, to)) {
         out = 0.0;
         return 0;
     }
+    // Equal positions are told apart first: they need no reduced latitudes.
     return geo_distance(from, to, reduced_latitude(from.latitude), reduced_latitude(to.latitude), out);
 }
 
 int geo_distance(const GeoPosition& from, const GeoPosition& to, const ReducedLatitude& from_u,
                  const ReducedLatitude& to_u, double& out) {
     using namespace wgs84;
-    if (std::fabs(from.latitude - to.latitude) < 1.5e-9 && std::fabs(from.longitude - to.longitude) < 1e-9) {
+    if (same_position(from, to)) {
         out = 0.0;
         return 0;
     }
