@@ -75,6 +75,12 @@ constexpr int kBlock = 32;
 // A target no sum of two legs reaches (legs stay below kMaxSampleDistance).
 constexpr int32_t kUnreachable = INT32_MAX;
 
+// Under the setting's rule a gap at or above it refuses the pair (the other
+// rule weighs the gap against each candidate's perimeter).
+bool gap_too_wide(const TriangleSearchOptions& options, int32_t gap) {
+    return options.rule == TriangleGapRule::kBelowSetting && gap >= options.gap_m;
+}
+
 bool later_or_greater(int32_t value, int32_t k, int32_t l, int32_t m, const TriangleHit& best) {
     if (!best.found || value != best.value) {
         return !best.found || value > best.value;
@@ -153,7 +159,7 @@ BlockPair pair_blocks(const Shared& shared, int a, int b) {
     BlockPair pair;
     const int32_t closing = shared.rows_block_max(a, b);
     const int32_t g = least_gap(shared, a, b);
-    if (shared.options.rule == TriangleGapRule::kBelowSetting && g >= shared.options.gap_m) {
+    if (gap_too_wide(shared.options, g)) {
         return pair;
     }
     const int32_t best_flat = shared.best_flat.load(std::memory_order_relaxed);
@@ -179,7 +185,7 @@ int32_t block_bound(const Shared& shared, int a) {
     int32_t bound = -1;
     for (int b = a; b < shared.blocks; ++b) {
         const int32_t g = least_gap(shared, a, b);
-        if (shared.options.rule == TriangleGapRule::kBelowSetting && g >= shared.options.gap_m) {
+        if (gap_too_wide(shared.options, g)) {
             continue;
         }
         int32_t reach = -1;
@@ -209,11 +215,10 @@ void search_pair(Shared& shared, const BlockPair& blocks, int k, int l, Triangle
     const int32_t* row_k = ws.row(k);
     const int32_t g = ws.gap(k, l);
     int32_t floor = INT_MIN;
-    if (options.rule == TriangleGapRule::kBelowSetting) {
-        if (g >= options.gap_m) {
-            return;
-        }
-    } else {
+    if (gap_too_wide(options, g)) {
+        return;
+    }
+    if (options.rule == TriangleGapRule::kFifthOfPerimeter) {
         floor = 5 * g - row_k[l];  // perimeter above five gaps
     }
     const int32_t closing = row_k[l];
@@ -313,7 +318,7 @@ void seed_bests(Shared& shared) {
         for (int l = k + 2 * stride; l < n; l += stride) {
             const int32_t g = ws.gap(k, l);
             const int32_t closing = ws.d(k, l);
-            if (shared.options.rule == TriangleGapRule::kBelowSetting && g >= shared.options.gap_m) {
+            if (gap_too_wide(shared.options, g)) {
                 continue;
             }
             for (int m = k + stride; m < l; m += stride) {
